@@ -1,0 +1,37 @@
+#include "web_app.h"
+
+#include <wx/log.h>
+
+#include <cstdio>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+wxIMPLEMENT_APP_NO_MAIN(WebApp);
+
+namespace {
+
+void PrepareProcess()
+{
+    // One line per receive attempt must show at once, also in a file or pipe.
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+    wxSetAssertHandler(nullptr);
+    wxLog::SetLogLevel(wxLOG_Info);
+}
+
+} // namespace
+
+#ifdef _WIN32
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR, int show)
+{
+    PrepareProcess();
+    return wxEntry(instance, previous, nullptr, show);
+}
+#else
+int main(int argc, char** argv)
+{
+    PrepareProcess();
+    return wxEntry(argc, argv);
+}
+#endif

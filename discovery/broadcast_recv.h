@@ -1,0 +1,23 @@
+#pragma once
+
+#include "receive_handler.h"
+
+#include <wx/string.h>
+
+#include <cstdint>
+
+// The discovery socket: sends requests and hands every answer to a handler
+// on a receive thread of its own.
+class BroadcastRecv {
+public:
+    virtual ~BroadcastRecv() = default;
+
+    // port is the destination of every send, not a local port. 0 when open
+    // afterwards (also when open already), -1 on failure.
+    virtual std::int32_t Open(std::int32_t port, ReceiveHandler handler, void* context) = 0;
+    // Joins the receive thread.
+    virtual void Close() = 0;
+    // An empty address broadcasts to 255.255.255.255. 0 when all bytes went
+    // out, the negated socket error, or -1 when nothing could be sent.
+    virtual std::int32_t Send(const void* data, std::uint64_t length, wxString address) = 0;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "broadcast_recv.h"
+#include "network_text.h"
+
+#ifdef _WIN32
+#include "udp_endpoint_win32.h"
+#else
+#include "udp_endpoint_posix.h"
+#endif
+
+#include <string>
+
+// The toolkit-facing endpoint over a platform socket that knows nothing of
+// the toolkit: only the address text is converted here.
+template <class Endpoint>
+class NarrowAddressBroadcastRecv : public BroadcastRecv {
+public:
+    std::int32_t Open(std::int32_t port, ReceiveHandler handler, void* context) override
+    {
+        return endpoint.Open(port, handler, context);
+    }
+
+    void Close() override { endpoint.Close(); }
+
+    std::int32_t Send(const void* data, std::uint64_t length, wxString address) override
+    {
+        // Decided on the toolkit string: text that does not survive the
+        // narrow conversion is no address, and certainly no broadcast.
+        if (address.empty())
+            return endpoint.Send(data, length, nullptr);
+        const std::string narrow = ToNarrowText(address);
+        return endpoint.Send(data, length, narrow.c_str());
+    }
+
+private:
+    Endpoint endpoint;
+};
+
+#ifdef _WIN32
+class BroadcastRecvWin32 final : public NarrowAddressBroadcastRecv<UdpEndpointWin32> {};
+using NativeBroadcastRecv = BroadcastRecvWin32;
+#else
+class BroadcastRecvPosix final : public NarrowAddressBroadcastRecv<UdpEndpointPosix> {};
+using NativeBroadcastRecv = BroadcastRecvPosix;
+#endif

@@ -1,0 +1,46 @@
+#include "camera_response.h"
+
+#include <cjson/cJSON.h>
+
+#include <memory>
+
+namespace {
+
+struct TreeDeleter {
+    void operator()(cJSON* tree) const { cJSON_Delete(tree); }
+};
+
+// cJSON_GetObjectItem stops at the first key that matches without regard to
+// case, so a later member with the same key never counts, usable or not.
+const char* StringMember(const cJSON* object, const char* key)
+{
+    const cJSON* item = cJSON_GetObjectItem(object, key);
+    if (!cJSON_IsString(item) || item->valuestring == nullptr)
+        return nullptr;
+    return item->valuestring;
+}
+
+} // namespace
+
+std::optional<CameraResponse> ReadCameraResponse(const void* bytes, std::size_t length)
+{
+    std::unique_ptr<cJSON, TreeDeleter> tree(
+        cJSON_ParseWithLengthOpts(static_cast<const char*>(bytes), length, nullptr, false));
+    if (!tree)
+        return std::nullopt;
+
+    const char* ip = StringMember(tree.get(), "ip");
+    if (ip == nullptr)
+        return std::nullopt;
+
+    const char* name = StringMember(tree.get(), "Name");
+    const char* location = StringMember(tree.get(), "Location");
+    const char* serial = StringMember(tree.get(), "serial");
+
+    CameraResponse response;
+    response.ip = ip;
+    response.name = name ? name : "kv200";
+    response.location = location ? location : "";
+    response.serial = serial ? serial : response.ip;
+    return response;
+}

@@ -1,0 +1,43 @@
+#include "network_text.h"
+
+#include <wx/strconv.h>
+
+namespace {
+
+wxMBConv& NarrowConverter()
+{
+#ifdef _WIN32
+    return wxConvLocal;
+#else
+    return wxConvLibc;
+#endif
+}
+
+} // namespace
+
+wxString FromNetworkText(const std::string& bytes)
+{
+    if (bytes.empty())
+        return wxString();
+    const wxString utf8 = wxString::FromUTF8(bytes.data(), bytes.size());
+    if (!utf8.empty())
+        return utf8;
+    return FromNarrowText(bytes);
+}
+
+std::string ToNarrowText(const wxString& text)
+{
+    if (text.empty())
+        return std::string();
+    const wxCharBuffer narrow = text.mb_str(NarrowConverter());
+    if (narrow.data() == nullptr || narrow.length() == 0)
+        return std::string();
+    return std::string(narrow.data(), narrow.length());
+}
+
+wxString FromNarrowText(const std::string& bytes)
+{
+    if (bytes.empty())
+        return wxString();
+    return wxString(bytes.data(), NarrowConverter(), bytes.size());
+}

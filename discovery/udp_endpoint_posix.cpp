@@ -1,0 +1,127 @@
+#include "udp_endpoint_posix.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t ReceiveBufferSize = 65536;
+constexpr int ReceiveTimeoutMs = 500;
+constexpr auto RetryPause = std::chrono::milliseconds(100);
+
+// Open and Close of every endpoint run one at a time. POSIX sockets need
+// no library start-up, but the count still says how many endpoints are
+// open, as it does where one is needed.
+std::mutex endpointLock;
+int startupCount = 0;
+
+} // namespace
+
+UdpEndpointPosix::~UdpEndpointPosix()
+{
+    Close();
+}
+
+std::int32_t UdpEndpointPosix::Open(std::int32_t port, ReceiveHandler handler, void* context)
+{
+    std::lock_guard<std::mutex> guard(endpointLock);
+    if (open)
+        return 0;
+    open = true;
+    ++startupCount;
+
+    socket = ::socket(AF_INET, SOCK_DGRAM, 0);
+    const int on = 1;
+    if (::setsockopt(socket, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0)
+        return -1;
+    const timeval timeout{0, ReceiveTimeoutMs * 1000};
+    if (::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) != 0)
+        return -1;
+
+    this->port = port;
+    this->handler = handler;
+    this->context = context;
+    try {
+        receiveThread = std::thread(&UdpEndpointPosix::ReceiveLoop, this);
+    } catch (const std::system_error&) {
+        return -1;
+    }
+    return 0;
+}
+
+void UdpEndpointPosix::Close()
+{
+    std::lock_guard<std::mutex> guard(endpointLock);
+    if (!open)
+        return;
+    // The invalid value goes in before the shutdown wakes the receiver, so
+    // the 0 that recvfrom then returns reads as "closing", not as an empty
+    // datagram, and every later attempt fails on the invalid handle.
+    const int kept = socket.exchange(InvalidSocket);
+    ::shutdown(kept, SHUT_RDWR);
+    if (receiveThread.joinable())
+        receiveThread.join();
+    if (kept != InvalidSocket)
+        ::close(kept);
+    --startupCount;
+    open = false;
+}
+
+std::int32_t UdpEndpointPosix::Send(const void* data, std::uint64_t length, const char* address)
+{
+    sockaddr_in destination{};
+    destination.sin_family = AF_INET;
+    destination.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (address == nullptr)
+        destination.sin_addr.s_addr = htonl(INADDR_BROADCAST);
+    else if (::inet_pton(AF_INET, address, &destination.sin_addr) != 1)
+        return -1;
+
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    while (length > 0) {
+        const ssize_t sent = ::sendto(socket, bytes, length, 0,
+                                      reinterpret_cast<const sockaddr*>(&destination),
+                                      sizeof destination);
+        if (sent < 0)
+            return -errno;
+        if (sent == 0)
+            return -1;
+        bytes += sent;
+        length -= static_cast<std::uint64_t>(sent);
+    }
+    return 0;
+}
+
+void UdpEndpointPosix::ReceiveLoop()
+{
+    std::vector<std::uint8_t> buffer(ReceiveBufferSize);
+    for (;;) {
+        sockaddr_in sender{};
+        socklen_t senderLength = sizeof sender;
+        const int handle = socket;
+        const ssize_t received = ::recvfrom(handle, buffer.data(), buffer.size(), 0,
+                                            reinterpret_cast<sockaddr*>(&sender), &senderLength);
+        if (received < 0) {
+            if (errno == EBADF || errno == ENOTSOCK)
+                return;
+            std::this_thread::sleep_for(RetryPause);
+            std::printf("recvfrom returned %d\n", -1);
+            continue;
+        }
+        if (received == 0 && socket == InvalidSocket)
+            return;
+        std::printf("recvfrom returned %d\n", static_cast<int>(received));
+        // An empty datagram is no answer, and must not end discovery either.
+        if (received > 0)
+            handler(context, buffer.data(), static_cast<std::size_t>(received));
+    }
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "receive_handler.h"
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+// The discovery socket on POSIX sockets: one unbound UDP socket that sends
+// requests and a receive thread that hands each answer to the handler.
+class UdpEndpointPosix {
+public:
+    UdpEndpointPosix() = default;
+    UdpEndpointPosix(const UdpEndpointPosix&) = delete;
+    UdpEndpointPosix& operator=(const UdpEndpointPosix&) = delete;
+    ~UdpEndpointPosix();
+
+    // 0 when open afterwards (a second Open keeps the first port, handler
+    // and context), -1 when an option or the thread failed; Close then
+    // still releases the socket.
+    std::int32_t Open(std::int32_t port, ReceiveHandler handler, void* context);
+    // Returns once the receive thread has ended, within about 600 ms.
+    void Close();
+    // address: nullptr broadcasts to 255.255.255.255; anything else must be
+    // dotted-decimal IPv4, or nothing is sent and the result is -1.
+    // 0 when all bytes went out, -errno when a send failed.
+    std::int32_t Send(const void* data, std::uint64_t length, const char* address);
+
+private:
+    static constexpr int InvalidSocket = -1;
+
+    void ReceiveLoop();
+
+    bool open = false;
+    std::atomic<int> socket{InvalidSocket};
+    std::thread receiveThread;
+    std::int32_t port = 0;
+    ReceiveHandler handler = nullptr;
+    void* context = nullptr;
+};

@@ -1,0 +1,43 @@
+#include "camera_record.h"
+
+#include "now_seconds.h"
+
+bool CameraRecord::AddAddress(const std::string& address)
+{
+    if (address == slots[0].address || address == slots[1].address)
+        return true;
+    for (AddressSlot& slot : slots) {
+        if (slot.address.empty()) {
+            slot.address = address;
+            slot.lastSeen = NowSeconds();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CameraRecord::RemoveAddress(const std::string& address)
+{
+    // The sweep passes a slot's own text: compare on a copy, since clearing
+    // that slot would change the argument under our feet.
+    const std::string wanted = address;
+    bool removed = false;
+    for (AddressSlot& slot : slots) {
+        if (slot.address == wanted) {
+            slot.address.clear();
+            removed = true;
+        }
+    }
+    return removed;
+}
+
+void CameraRecord::TouchAddress(const std::string& address)
+{
+    if (address != slots[0].address && address != slots[1].address)
+        return;
+    const std::int64_t now = NowSeconds();
+    for (AddressSlot& slot : slots) {
+        if (slot.address == address)
+            slot.lastSeen = now;
+    }
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+struct AddressSlot {
+    std::string address; // empty: the slot is free
+    std::int64_t lastSeen = -1;
+};
+
+using AddressSlots = std::array<AddressSlot, 2>;
+
+// One camera as the registry knows it. No lock of its own: every caller
+// holds the registry lock.
+struct CameraRecord {
+    std::string name;
+    AddressSlots slots;
+    std::string location;
+    std::int32_t tileId = -1;
+
+    // True when the address is held already (its time is not refreshed) or
+    // was stored in a free slot; false when both slots hold other addresses.
+    bool AddAddress(const std::string& address);
+    bool RemoveAddress(const std::string& address);
+    void TouchAddress(const std::string& address);
+};

@@ -1,0 +1,206 @@
+#include "left_frame.h"
+
+#include "about_dialog.h"
+#include "broadcast_thread.h"
+#include "camera_page.h"
+#include "network_text.h"
+#include "panel_style.h"
+
+#include <wx/button.h>
+#include <wx/dcclient.h>
+#include <wx/textdlg.h>
+#include <wx/webview.h>
+
+wxBEGIN_EVENT_TABLE(LeftFrame, wxScrolledWindow)
+    EVT_PAINT(LeftFrame::OnPaint)
+    EVT_SIZE(LeftFrame::OnSize)
+    EVT_LEFT_DOWN(LeftFrame::OnLeftDown)
+    EVT_MOTION(LeftFrame::OnMotion)
+    EVT_BUTTON(ID_About, LeftFrame::OnAbout)
+    EVT_BUTTON(ID_DetectCamera, LeftFrame::OnDetectCamera)
+wxEND_EVENT_TABLE()
+
+LeftFrame::LeftFrame(wxWindow* parent, wxWebView* webView)
+    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition,
+                       wxSize(PanelStyle::PanelWidth, PanelStyle::PanelInitialHeight),
+                       wxHSCROLL | wxVSCROLL),
+      webView(webView)
+{
+    aboutButton = new wxButton(this, ID_About, "About");
+    detectButton = new wxButton(this, ID_DetectCamera, "Detect Camera");
+    SetBackgroundColour(PanelStyle::Background);
+
+    webView->Bind(wxEVT_WEBVIEW_LOADED, &LeftFrame::OnPageDone, this);
+    webView->Bind(wxEVT_WEBVIEW_ERROR, &LeftFrame::OnPageDone, this);
+}
+
+std::int32_t LeftFrame::AddCamera(const wxString& name, const AddressSlots& slots,
+                                  const wxString& location)
+{
+    wxMutexLocker guard(lock);
+    return tiles.AddCamera(name, slots, location);
+}
+
+void LeftFrame::UpdateCamera(std::int32_t id, const wxString& name, const AddressSlots& slots,
+                             const wxString& location)
+{
+    wxMutexLocker guard(lock);
+    if (tiles.UpdateCamera(id, name, slots, location))
+        RequestRepaint();
+}
+
+void LeftFrame::RemoveCamera(std::int32_t id)
+{
+    wxMutexLocker guard(lock);
+    tiles.RemoveCamera(id);
+}
+
+void LeftFrame::RefreshIfChanged()
+{
+    wxASSERT(wxIsMainThread());
+    bool changed;
+    int contentHeight;
+    {
+        wxMutexLocker guard(lock);
+        changed = tiles.TakeChanged();
+        contentHeight = tiles.ContentHeight();
+    }
+    // SetScrollbars may send a size event at once, so no lock is held here.
+    if (changed) {
+        SetScrollbars(0, TileStore::ScrollUnit, 0, contentHeight, 0, 0);
+        Refresh(false);
+    }
+}
+
+void LeftFrame::RequestRepaint()
+{
+    // UpdateCamera runs on the receive thread too, where no window may be
+    // touched; one queued repaint covers any number of updates. The
+    // receive thread is joined before this window goes, and a window drops
+    // its queued calls when it is destroyed.
+    if (!repaintQueued.exchange(true)) {
+        CallAfter([this] {
+            repaintQueued = false;
+            Refresh(false);
+        });
+    }
+}
+
+void LeftFrame::OnSize(wxSizeEvent&)
+{
+    Refresh(true);
+}
+
+void LeftFrame::ScrollWindow(int dx, int dy, const wxRect* rect)
+{
+    wxScrolledWindow::ScrollWindow(dx, dy, rect);
+    // The bar and the buttons stay put while the tiles move, so moving the
+    // old pixels is not enough.
+    Refresh(false);
+}
+
+wxPoint LeftFrame::ContentPosition(const wxPoint& windowPosition) const
+{
+    return CalcUnscrolledPosition(windowPosition);
+}
+
+void LeftFrame::OnPaint(wxPaintEvent&)
+{
+    wxPaintDC dc(this);
+    PrepareDC(dc);
+    dc.SetTextForeground(PanelStyle::LabelColour);
+
+    const wxRect update = GetUpdateRegion().GetBox();
+    const wxPoint top = ContentPosition(update.GetTopLeft());
+    std::vector<std::pair<std::int32_t, Tile>> visible;
+    {
+        wxMutexLocker guard(lock);
+        visible = tiles.TilesMeeting(top.y, top.y + update.height, dc.GetCharHeight());
+    }
+
+    for (const auto& [id, tile] : visible) {
+        const wxColour& colour =
+            tile.selected ? PanelStyle::SelectedTileColour : PanelStyle::TileColour;
+        dc.SetPen(wxPen(colour, 1, wxPENSTYLE_SOLID));
+        dc.SetBrush(wxBrush(colour, wxBRUSHSTYLE_SOLID));
+        dc.DrawRoundedRectangle(tile.rect, PanelStyle::CornerRadius);
+        dc.DrawText(TileLabel(tile), tile.rect.x + PanelStyle::LabelInset,
+                    tile.rect.y + PanelStyle::LabelInset);
+    }
+
+    // The bar and the buttons keep to the window, whatever the scroll.
+    const wxSize size = GetSize();
+    const int buttonHeight = aboutButton->GetSize().y;
+    const int barTop = size.y - buttonHeight - PanelStyle::BarPadding;
+    dc.SetPen(wxPen(PanelStyle::BarColour, 1, wxPENSTYLE_SOLID));
+    dc.SetBrush(wxBrush(PanelStyle::BarColour, wxBRUSHSTYLE_SOLID));
+    dc.DrawRectangle(wxRect(ContentPosition(wxPoint(0, barTop)),
+                            wxSize(size.x, buttonHeight + PanelStyle::BarPadding)));
+
+    const int buttonWidth = (size.x - 12) / 2;
+    const int buttonTop = size.y - buttonHeight - PanelStyle::ButtonTopInset;
+    aboutButton->SetSize(buttonWidth, buttonHeight);
+    detectButton->SetSize(buttonWidth, buttonHeight);
+    aboutButton->Move(PanelStyle::ButtonSideInset, buttonTop);
+    detectButton->Move(size.x - buttonWidth - PanelStyle::ButtonSideInset, buttonTop);
+}
+
+void LeftFrame::OnLeftDown(wxMouseEvent& event)
+{
+    const wxPoint point = ContentPosition(event.GetPosition());
+    std::optional<wxString> page;
+    {
+        wxMutexLocker guard(lock);
+        const std::optional<std::int32_t> hit = tiles.HitTest(point.x, point.y);
+        if (hit) {
+            tiles.Select(*hit);
+            page = CameraPage(tiles.Find(*hit)->addresses);
+        }
+    }
+    if (page) {
+        requestedPage = *page;
+        webView->Stop();
+        webView->SetPage(wxString(), wxString());
+        webView->LoadURL(*page);
+        webView->SetCursor(wxCursor(wxCURSOR_WAIT));
+    }
+    Refresh(false);
+}
+
+void LeftFrame::OnPageDone(wxWebViewEvent& event)
+{
+    // The blank page shown before each load ends too; only the end of the
+    // page asked for gives the cursor back.
+    if (!requestedPage.empty() && event.GetURL().StartsWith(requestedPage)) {
+        requestedPage.clear();
+        webView->SetCursor(wxNullCursor);
+    }
+}
+
+void LeftFrame::OnMotion(wxMouseEvent& event)
+{
+    const wxPoint point = ContentPosition(event.GetPosition());
+    bool overTile;
+    {
+        wxMutexLocker guard(lock);
+        overTile = tiles.HitTest(point.x, point.y).has_value();
+    }
+    SetCursor(wxCursor(overTile ? wxCURSOR_HAND : wxCURSOR_ARROW));
+}
+
+void LeftFrame::OnAbout(wxCommandEvent&)
+{
+    AboutDialog dialog(GetParent(), "About", wxSize(428, 169));
+    dialog.ShowFor(ProductText());
+}
+
+void LeftFrame::OnDetectCamera(wxCommandEvent&)
+{
+    wxTextEntryDialog dialog(GetParent(), "Enter IP of camera:", "Manual Camera Detection",
+                             wxString(), wxOK | wxCANCEL | wxCENTRE);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    // Kept exactly as typed; text the narrow character set cannot hold
+    // becomes empty and is dropped.
+    TheBroadcastThread().AddManualAddress(ToNarrowText(dialog.GetValue()));
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <wx/colour.h>
+
+// Colours and sizes of the camera list, in one place.
+namespace PanelStyle {
+inline const wxColour Background(32, 32, 32);
+inline const wxColour TileColour(96, 96, 96);
+inline const wxColour SelectedTileColour(160, 160, 160);
+inline const wxColour LabelColour(255, 255, 255);
+inline const wxColour BarColour(0, 102, 153);
+
+constexpr int PanelWidth = 230;
+constexpr int PanelInitialHeight = 100;
+constexpr double CornerRadius = 5.0;
+constexpr int LabelInset = 10;
+constexpr int BarPadding = 10;   // bar height beyond the buttons
+constexpr int ButtonTopInset = 5;
+constexpr int ButtonSideInset = 4;
+} // namespace PanelStyle

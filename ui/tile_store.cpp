@@ -1,0 +1,182 @@
+#include "tile_store.h"
+
+#include "network_text.h"
+
+#include <algorithm>
+#include <limits>
+
+wxString TileLabel(const Tile& tile)
+{
+    wxString label = tile.name + "\n";
+    for (const wxString& address : tile.addresses) {
+        if (!address.empty())
+            label << "http://" << address << "\n";
+    }
+    return label + tile.location;
+}
+
+bool TileStore::OrderKey::operator<(const OrderKey& other) const
+{
+    if (int c = tile->name.compare(other.tile->name))
+        return c < 0;
+    if (int c = tile->location.compare(other.tile->location))
+        return c < 0;
+    return id < other.id;
+}
+
+std::int32_t TileStore::AddCamera(const wxString& name, const AddressSlots& slots,
+                                  const wxString& location)
+{
+    const std::int32_t id = nextId;
+    nextId = id == std::numeric_limits<std::int32_t>::max() ? FirstId : id + 1;
+
+    Tile tile;
+    tile.name = name;
+    tile.location = location;
+    for (std::size_t i = 0; i < slots.size(); ++i)
+        tile.addresses[i] = FromNarrowText(slots[i].address);
+
+    // After the counter wraps an id may still be taken; the newer tile wins.
+    RemoveCamera(id);
+    Tile& stored = tiles.emplace(id, std::move(tile)).first->second;
+    order.insert({&stored, id});
+    CountLines(stored, +1);
+    changed = true;
+    Relayout();
+    return id;
+}
+
+bool TileStore::UpdateCamera(std::int32_t id, const wxString& name, const AddressSlots& slots,
+                             const wxString& location)
+{
+    auto found = tiles.find(id);
+    if (found == tiles.end())
+        return false;
+    Tile& tile = found->second;
+
+    order.erase({&tile, id});
+    CountLines(tile, -1);
+    tile.name = name;
+    tile.location = location;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        wxString address = FromNarrowText(slots[i].address);
+        if (address != tile.addresses[i]) {
+            tile.addresses[i] = std::move(address);
+            changed = true;
+        }
+    }
+    order.insert({&tile, id});
+    CountLines(tile, +1);
+    Relayout();
+    return true;
+}
+
+bool TileStore::RemoveCamera(std::int32_t id)
+{
+    auto found = tiles.find(id);
+    if (found == tiles.end())
+        return false;
+    order.erase({&found->second, id});
+    CountLines(found->second, -1);
+    tiles.erase(found);
+    if (selectedId == id)
+        selectedId = -1;
+    changed = true;
+    Relayout();
+    return true;
+}
+
+bool TileStore::TakeChanged()
+{
+    const bool was = changed;
+    changed = false;
+    return was;
+}
+
+void TileStore::Relayout()
+{
+    // Places follow from the order; they are handed out when next asked for.
+    placesDirty = true;
+    const int nextFreeTop = Margin + RowHeight * static_cast<int>(tiles.size());
+    contentHeight = (nextFreeTop + 99) / ScrollUnit + 1;
+}
+
+void TileStore::EnsurePlaces()
+{
+    if (!placesDirty)
+        return;
+    rows.clear();
+    rows.reserve(order.size());
+    for (const OrderKey& key : order) {
+        const int top = Margin + RowHeight * static_cast<int>(rows.size());
+        key.tile->rect = wxRect(Margin, top, TileWidth, TileHeight);
+        rows.push_back(key.id);
+    }
+    placesDirty = false;
+}
+
+void TileStore::CountLines(const Tile& tile, int delta)
+{
+    const int lines = 1 + static_cast<int>(TileLabel(tile).Freq('\n'));
+    if ((labelLines[lines] += delta) == 0)
+        labelLines.erase(lines);
+}
+
+const Tile* TileStore::Find(std::int32_t id)
+{
+    auto found = tiles.find(id);
+    if (found == tiles.end())
+        return nullptr;
+    EnsurePlaces();
+    return &found->second;
+}
+
+std::vector<std::pair<std::int32_t, Tile>> TileStore::TilesMeeting(int top, int bottom,
+                                                                   int lineHeight)
+{
+    std::vector<std::pair<std::int32_t, Tile>> meeting;
+    if (tiles.empty() || bottom <= top)
+        return meeting;
+    EnsurePlaces();
+
+    // A label starts 10 pixels into its tile and may run on below it, so
+    // rows above the region can still reach into it.
+    const int tallestLabel = Margin + labelLines.rbegin()->first * std::max(lineHeight, 0);
+    const int reach = std::max(TileHeight, tallestLabel);
+    const long first = std::max(0L, (static_cast<long>(top) - Margin - reach) / RowHeight);
+    const long last = std::min(static_cast<long>(rows.size()) - 1,
+                               (static_cast<long>(bottom) - Margin) / RowHeight);
+    for (long place = first; place <= last; ++place) {
+        const std::int32_t id = rows[static_cast<std::size_t>(place)];
+        const Tile& tile = tiles.find(id)->second;
+        if (tile.rect.y + reach > top && tile.rect.y < bottom)
+            meeting.emplace_back(id, tile);
+    }
+    std::sort(meeting.begin(), meeting.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    return meeting;
+}
+
+std::optional<std::int32_t> TileStore::HitTest(int x, int y)
+{
+    if (x < Margin || x >= Margin + TileWidth || y < Margin)
+        return std::nullopt;
+    const int place = (y - Margin) / RowHeight;
+    if ((y - Margin) % RowHeight >= TileHeight)
+        return std::nullopt; // the gap between two tiles
+    EnsurePlaces();
+    if (place >= static_cast<int>(rows.size()))
+        return std::nullopt;
+    return rows[static_cast<std::size_t>(place)];
+}
+
+void TileStore::Select(std::int32_t id)
+{
+    if (auto old = tiles.find(selectedId); old != tiles.end())
+        old->second.selected = false;
+    selectedId = -1;
+    if (auto now = tiles.find(id); now != tiles.end()) {
+        now->second.selected = true;
+        selectedId = id;
+    }
+}

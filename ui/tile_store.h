@@ -1,0 +1,91 @@
+#pragma once
+
+#include "camera_record.h"
+
+#include <wx/gdicmn.h>
+#include <wx/string.h>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+// What the list shows of one camera. rect is in content coordinates
+// (pixels from the top of the whole list).
+struct Tile {
+    wxString name;
+    std::array<wxString, 2> addresses;
+    wxString location;
+    wxRect rect;
+    bool selected = false;
+};
+
+// The lines drawn on a tile: name, an "http://" line per address, location.
+wxString TileLabel(const Tile& tile);
+
+// The list panel's tiles, their order and their places; no window, no lock.
+// Tiles are ordered by name, then location, then id, and placed one per
+// 110-pixel row. The order is kept incrementally and places are handed out
+// lazily, so adding thousands of tiles stays cheap.
+class TileStore {
+public:
+    static constexpr int Margin = 10;
+    static constexpr int TileWidth = 210;
+    static constexpr int TileHeight = 100;
+    static constexpr int RowHeight = TileHeight + Margin;
+    static constexpr int ScrollUnit = 10;
+    static constexpr std::int32_t FirstId = 4096;
+
+    std::int32_t AddCamera(const wxString& name, const AddressSlots& slots,
+                           const wxString& location);
+    // False when no tile has the id.
+    bool UpdateCamera(std::int32_t id, const wxString& name, const AddressSlots& slots,
+                      const wxString& location);
+    bool RemoveCamera(std::int32_t id);
+
+    // Reports whether tiles were added or removed, or an address changed,
+    // since the last call, and clears the flag.
+    bool TakeChanged();
+    // List height in scroll units: every tile plus one spare row.
+    std::int32_t ContentHeight() const { return contentHeight; }
+    std::size_t Size() const { return tiles.size(); }
+
+    // The tile with its current place and selection; null for an unknown id.
+    const Tile* Find(std::int32_t id);
+    // Tiles, ascending by id, whose rectangle or label may meet the content
+    // rows [top, bottom); labels are lineHeight pixels per line.
+    std::vector<std::pair<std::int32_t, Tile>> TilesMeeting(int top, int bottom, int lineHeight);
+    // The tile under a content point; its left and top edges count, its
+    // right and bottom edges do not.
+    std::optional<std::int32_t> HitTest(int x, int y);
+    // Moves the selection to id (which must exist); -1 clears it.
+    void Select(std::int32_t id);
+    std::int32_t Selected() const { return selectedId; }
+
+    std::int32_t NextId() const { return nextId; }
+    void SetNextIdForTesting(std::int32_t id) { nextId = id; }
+
+private:
+    struct OrderKey {
+        Tile* tile;
+        std::int32_t id;
+        bool operator<(const OrderKey& other) const;
+    };
+
+    void Relayout();
+    void EnsurePlaces();
+    void CountLines(const Tile& tile, int delta);
+
+    std::map<std::int32_t, Tile> tiles;
+    bool changed = false;
+    std::int32_t nextId = FirstId;
+    std::int32_t contentHeight = 0;
+
+    std::set<OrderKey> order;
+    std::vector<std::int32_t> rows; // ids by place, once placesDirty is clear
+    bool placesDirty = false;
+    std::int32_t selectedId = -1;
+    std::map<int, int> labelLines; // label line count -> tiles with it
+};

@@ -1,0 +1,83 @@
+#include "web_frame.h"
+
+#include "broadcast_recv_native.h"
+#include "broadcast_thread.h"
+#include "left_frame.h"
+
+#include <wx/sizer.h>
+#include <wx/webview.h>
+#ifdef _WIN32
+#include <wx/msw/webview_edge.h>
+#endif
+
+namespace {
+constexpr std::int32_t DiscoveryPort = 4000;
+constexpr int SweepPeriodMs = 1000;
+} // namespace
+
+wxBEGIN_EVENT_TABLE(WebFrame, wxFrame)
+    EVT_TIMER(ID_SweepTimer, WebFrame::OnTimer)
+wxEND_EVENT_TABLE()
+
+void ForwardResponse(void* context, const std::uint8_t* bytes, std::size_t count)
+{
+    static_cast<WebFrame*>(context)->OnResponse(bytes, count);
+}
+
+WebFrame::WebFrame()
+    : wxFrame(nullptr, wxID_ANY, "Kovil Discovery", wxDefaultPosition, wxDefaultSize,
+              wxDEFAULT_FRAME_STYLE)
+{
+#if defined(_WIN32) && wxUSE_WEBVIEW_EDGE
+    webView = new wxWebViewEdge(this, wxID_ANY, "about:blank", wxDefaultPosition, wxDefaultSize,
+                                0, "wxWebView");
+#else
+    webView = wxWebView::New(this, wxID_ANY, "about:blank", wxDefaultPosition, wxDefaultSize,
+                             wxWebViewBackendDefault, 0, "wxWebView");
+#endif
+    panel = new LeftFrame(this, webView);
+
+    sizer = new wxBoxSizer(wxHORIZONTAL);
+    sizer->Add(panel, 0, wxEXPAND | wxTOP | wxBOTTOM, 0);
+    sizer->Add(webView, 2, wxEXPAND, 0);
+
+    timer.SetOwner(this, ID_SweepTimer);
+    timer.Start(SweepPeriodMs, wxTIMER_CONTINUOUS);
+
+    // The receive thread may call OnResponse as soon as the endpoint is
+    // open: the registry and the panel are complete by now.
+    BroadcastThread& broadcast = TheBroadcastThread();
+    broadcast.endpoint = new NativeBroadcastRecv();
+    broadcast.endpoint->Open(DiscoveryPort, &ForwardResponse, this);
+    broadcast.stop = false;
+    broadcast.Run();
+
+    SetSizerAndFit(sizer);
+}
+
+WebFrame::~WebFrame()
+{
+    BroadcastThread& broadcast = TheBroadcastThread();
+    if (broadcast.IsRunning()) {
+        broadcast.stop = true;
+        broadcast.Wait(wxTHREAD_WAIT_BLOCK);
+    }
+    // Closed even when the thread never ran: the receive thread would
+    // otherwise go on calling into this window after it is gone.
+    if (broadcast.endpoint) {
+        broadcast.endpoint->Close();
+        delete broadcast.endpoint;
+        broadcast.endpoint = nullptr;
+    }
+    timer.Stop();
+}
+
+void WebFrame::OnResponse(const void* bytes, std::size_t length)
+{
+    cameras.OnResponse(bytes, length, *panel);
+}
+
+void WebFrame::OnTimer(wxTimerEvent&)
+{
+    cameras.OnTimer(*panel);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "camera_registry.h"
+
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+#include <cstddef>
+#include <cstdint>
+
+class LeftFrame;
+class wxBoxSizer;
+class wxWebView;
+
+enum { ID_SweepTimer = 5999 };
+
+// The main window: the camera list on the left, the camera's own web page
+// on the right. It owns the registry and the sweep timer, and starts and
+// stops the discovery threads.
+class WebFrame : public wxFrame {
+public:
+    WebFrame();
+    ~WebFrame() override;
+
+    // Receive thread.
+    void OnResponse(const void* bytes, std::size_t length);
+    void OnTimer(wxTimerEvent& event);
+
+private:
+    CameraRegistry cameras;
+    wxTimer timer;
+    LeftFrame* panel;
+    wxWebView* webView;
+    wxBoxSizer* sizer;
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+// The endpoint's handler; the context is the WebFrame.
+void ForwardResponse(void* context, const std::uint8_t* bytes, std::size_t count);
