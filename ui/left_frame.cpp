@@ -5,6 +5,7 @@
 #include "camera_page.h"
 #include "network_text.h"
 #include "panel_style.h"
+#include "tile_painter.h"
 
 #include <wx/button.h>
 #include <wx/dcclient.h>
@@ -108,8 +109,6 @@ void LeftFrame::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
     PrepareDC(dc);
-    dc.SetTextForeground(PanelStyle::LabelColour);
-
     const wxRect update = GetUpdateRegion().GetBox();
     const wxPoint top = ContentPosition(update.GetTopLeft());
     std::vector<std::pair<std::int32_t, Tile>> visible;
@@ -117,16 +116,7 @@ void LeftFrame::OnPaint(wxPaintEvent&)
         wxMutexLocker guard(lock);
         visible = tiles.TilesMeeting(top.y, top.y + update.height, dc.GetCharHeight());
     }
-
-    for (const auto& [id, tile] : visible) {
-        const wxColour& colour =
-            tile.selected ? PanelStyle::SelectedTileColour : PanelStyle::TileColour;
-        dc.SetPen(wxPen(colour, 1, wxPENSTYLE_SOLID));
-        dc.SetBrush(wxBrush(colour, wxBRUSHSTYLE_SOLID));
-        dc.DrawRoundedRectangle(tile.rect, PanelStyle::CornerRadius);
-        dc.DrawText(TileLabel(tile), tile.rect.x + PanelStyle::LabelInset,
-                    tile.rect.y + PanelStyle::LabelInset);
-    }
+    DrawTiles(dc, visible);
 
     // The bar and the buttons keep to the window, whatever the scroll.
     const wxSize size = GetSize();

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "tile_store.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+class wxDC;
+
+// Draws the given tiles at their content positions, in the given order.
+void DrawTiles(wxDC& dc, const std::vector<std::pair<std::int32_t, Tile>>& tiles);
