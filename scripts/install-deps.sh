@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building and running (and, with --test,
+# testing) need. Safe to run again: it installs only what is missing.
+set -euo pipefail
+
+build=(g++ cmake ninja-build pkg-config libwxgtk3.2-dev libwxgtk-webview3.2-dev libcjson-dev)
+test=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+      xvfb xauth xdotool x11-utils x11-apps imagemagick openbox wmctrl
+      python3 python3-xlib iproute2 util-linux procps
+      binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix)
+
+wanted=("${build[@]}")
+if [[ "${1:-}" == "--test" ]]; then
+    wanted+=("${test[@]}")
+fi
+
+missing=()
+for package in "${wanted[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+    [[ "$status" == "install ok installed" ]] || missing+=("$package")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+sudo=()
+[[ $(id -u) -eq 0 ]] || sudo=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+echo "Installing: ${missing[*]}"
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
