@@ -1,0 +1,134 @@
+// Test host: the real main window, fed from a FIFO instead of (as well as)
+// the network. Each line read is one datagram handed to the window's
+// receive handler from a worker thread, as the endpoint would; a line
+// "@clock N" sets the clock to N seconds and "@clock +N" moves it on, so
+// expiry can be watched without waiting.
+#include "broadcast_thread.h"
+#include "now_seconds.h"
+#include "web_frame.h"
+
+#include <wx/app.h>
+#include <wx/log.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+namespace {
+
+std::atomic<std::int64_t> fakeNow{-2};
+
+std::int64_t FakeClock()
+{
+    return fakeNow.load();
+}
+
+class FeedReader {
+public:
+    void Start(const char* path, WebFrame* frame)
+    {
+        worker = std::thread([this, path, frame] { Run(path, frame); });
+    }
+
+    void Stop()
+    {
+        stop = true;
+        if (worker.joinable())
+            worker.join();
+    }
+
+private:
+    void Run(const char* path, WebFrame* frame)
+    {
+        // Read-write, so the FIFO never reports end of file between writers.
+        const int fd = ::open(path, O_RDWR | O_NONBLOCK);
+        if (fd < 0)
+            return;
+        std::string pending;
+        char chunk[4096];
+        while (!stop) {
+            pollfd waiting{fd, POLLIN, 0};
+            if (::poll(&waiting, 1, 100) <= 0)
+                continue;
+            const ssize_t n = ::read(fd, chunk, sizeof chunk);
+            if (n <= 0)
+                continue;
+            pending.append(chunk, static_cast<std::size_t>(n));
+            for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+                Handle(pending.substr(0, end), frame);
+                pending.erase(0, end + 1);
+            }
+        }
+        ::close(fd);
+    }
+
+    static void Handle(const std::string& line, WebFrame* frame)
+    {
+        if (line.rfind("@clock ", 0) == 0) {
+            const std::string value = line.substr(7);
+            if (fakeNow == -2 || value[0] != '+') {
+                SetClockSource(&FakeClock);
+                fakeNow = std::stoll(value[0] == '+' ? value.substr(1) : value);
+            } else {
+                fakeNow += std::stoll(value.substr(1));
+            }
+            return;
+        }
+        if (!line.empty())
+            ForwardResponse(frame, reinterpret_cast<const std::uint8_t*>(line.data()), line.size());
+    }
+
+    std::atomic<bool> stop{false};
+    std::thread worker;
+};
+
+class HostApp : public wxApp {
+public:
+    bool OnInit() override
+    {
+        if (argc != 2) {
+            std::fprintf(stderr, "usage: kovil-panel-host FIFO\n");
+            return false;
+        }
+        CreateBroadcastThread();
+        auto* frame = new WebFrame();
+        frame->SetInitialSize(wxSize(1440, 810));
+        // The feed must stop before the window it feeds is destroyed.
+        frame->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+            feed.Stop();
+            event.Skip();
+        });
+        frame->Show(true);
+        feedPath = argv[1].ToStdString();
+        feed.Start(feedPath.c_str(), frame);
+        return true;
+    }
+
+    int OnExit() override
+    {
+        feed.Stop();
+        DestroyBroadcastThread();
+        return wxApp::OnExit();
+    }
+
+private:
+    FeedReader feed;
+    std::string feedPath;
+};
+
+} // namespace
+
+wxIMPLEMENT_APP_NO_MAIN(HostApp);
+
+int main(int argc, char** argv)
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+    wxSetAssertHandler(nullptr);
+    wxLog::SetLogLevel(wxLOG_Info);
+    return wxEntry(argc, argv);
+}
