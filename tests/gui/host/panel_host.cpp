@@ -87,6 +87,8 @@ private:
     std::thread worker;
 };
 
+} // namespace
+
 class HostApp : public wxApp {
 public:
     bool OnInit() override
@@ -120,8 +122,6 @@ private:
     FeedReader feed;
     std::string feedPath;
 };
-
-} // namespace
 
 wxIMPLEMENT_APP_NO_MAIN(HostApp);
 

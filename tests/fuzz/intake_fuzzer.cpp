@@ -1,0 +1,169 @@
+// Datagrams into the registry and its tiles, with timer ticks between them.
+//
+// An input is a first datagram, then any number of steps, each a 0xFF byte,
+// a control byte and a datagram. The control byte's low five bits move the
+// clock on by that many seconds and its top three bits give the timer ticks
+// to run before the datagram. A seed that holds one response and no 0xFF
+// byte is one datagram. After the last one the clock passes the expiry and
+// the timer must take every camera away, one per tick.
+
+#include "camera_list.h"
+#include "camera_registry.h"
+#include "network_text.h"
+#include "now_seconds.h"
+#include "tile_store.h"
+
+#include <wx/init.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <set>
+
+namespace {
+
+constexpr unsigned char StepMark = 0xFF;
+constexpr std::int64_t Expiry = 21;
+constexpr std::int64_t Start = 1'700'000'000;
+
+std::int64_t now = Start;
+
+std::int64_t FakeSeconds()
+{
+    return now;
+}
+
+// The panel's list operations without its window or its lock: one thread.
+class Panel : public CameraList {
+public:
+    std::int32_t AddCamera(const wxString& name, const AddressSlots& slots,
+                           const wxString& location) override
+    {
+        return tiles.AddCamera(name, slots, location);
+    }
+    void UpdateCamera(std::int32_t id, const wxString& name, const AddressSlots& slots,
+                      const wxString& location) override
+    {
+        tiles.UpdateCamera(id, name, slots, location);
+    }
+    void RemoveCamera(std::int32_t id) override { tiles.RemoveCamera(id); }
+    void RefreshIfChanged() override { tiles.TakeChanged(); }
+
+    TileStore tiles;
+};
+
+[[noreturn]] void Fail(const char* what)
+{
+    std::fprintf(stderr, "invariant broken: %s\n", what);
+    std::abort();
+}
+
+// Holds after every datagram and every tick.
+void CheckRecords(const CameraRegistry& registry, TileStore& tiles)
+{
+    const auto& cameras = registry.Cameras();
+    if (tiles.Size() != cameras.size())
+        Fail("tile count differs from record count");
+    std::set<std::int32_t> ids;
+    for (const auto& [serial, record] : cameras) {
+        const AddressSlots& slots = record.slots;
+        if (!slots[0].address.empty() && slots[0].address == slots[1].address)
+            Fail("both slots hold the same address");
+        for (const AddressSlot& slot : slots) {
+            if (!slot.address.empty() && (slot.lastSeen < Start || slot.lastSeen > now))
+                Fail("an address stamped with a time the clock never gave");
+        }
+        if (!ids.insert(record.tileId).second)
+            Fail("two records share a tile");
+        const Tile* tile = tiles.Find(record.tileId);
+        if (tile == nullptr)
+            Fail("a record without its tile");
+        if (tile->name != FromNetworkText(record.name)
+            || tile->location != FromNetworkText(record.location))
+            Fail("a tile shows other texts than its record");
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            if (tile->addresses[i] != FromNarrowText(slots[i].address))
+                Fail("a tile shows other addresses than its record");
+        }
+    }
+}
+
+void Tick(CameraRegistry& registry, Panel& panel)
+{
+    const std::size_t before = registry.Cameras().size();
+    registry.OnTimer(panel);
+    const std::size_t after = registry.Cameras().size();
+    if (after + 1 < before || after > before)
+        Fail("a tick removed more than one camera, or added one");
+    // A tick that removes nothing has walked every record.
+    if (after == before) {
+        for (const auto& [serial, record] : registry.Cameras()) {
+            if (record.slots[0].address.empty() && record.slots[1].address.empty())
+                Fail("a camera with no address outlived a full sweep");
+            for (const AddressSlot& slot : record.slots) {
+                if (!slot.address.empty() && now - slot.lastSeen > Expiry)
+                    Fail("an expired address outlived a full sweep");
+            }
+        }
+    }
+    CheckRecords(registry, panel.tiles);
+}
+
+void Receive(CameraRegistry& registry, Panel& panel, const std::uint8_t* bytes,
+             std::size_t length)
+{
+    if (length == 0)
+        return; // the endpoint never hands over an empty datagram
+    // A buffer of its own, so that reading past the end is caught.
+    std::unique_ptr<std::uint8_t[]> datagram(new std::uint8_t[length]);
+    std::memcpy(datagram.get(), bytes, length);
+    registry.OnResponse(datagram.get(), length, panel);
+    CheckRecords(registry, panel.tiles);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    if (!wxInitialize()) {
+        std::fprintf(stderr, "cannot initialise wxWidgets\n");
+        std::abort();
+    }
+    SetClockSource(&FakeSeconds);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    now = Start;
+    CameraRegistry registry;
+    Panel panel;
+
+    const std::uint8_t* const end = data + size;
+    const std::uint8_t* cursor = data;
+    for (;;) {
+        const std::uint8_t* mark = std::find(cursor, end, StepMark);
+        Receive(registry, panel, cursor, static_cast<std::size_t>(mark - cursor));
+        if (mark == end || mark + 1 == end)
+            break;
+        const std::uint8_t control = mark[1];
+        now += control & 0x1F;
+        for (int ticks = control >> 5; ticks > 0; --ticks)
+            Tick(registry, panel);
+        cursor = mark + 2;
+    }
+
+    now += Expiry + 1;
+    for (std::size_t left = registry.Cameras().size(); left > 0; --left) {
+        Tick(registry, panel);
+        if (registry.Cameras().size() != left - 1)
+            Fail("a tick past every expiry did not remove exactly one camera");
+    }
+    if (panel.tiles.Size() != 0)
+        Fail("tiles left once every camera has gone");
+    return 0;
+}
