@@ -24,8 +24,10 @@ trap 'exit 130' INT TERM
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$dir" --target kovil-bench-registry kovil-bench-panel
 
+# Repetitions of the benchmarks run in random order, so a change of load on
+# the machine falls on both sides of a ratio alike.
 flags=(--benchmark_repetitions=5 --benchmark_report_aggregates_only=true
-       --benchmark_out_format=json "$@")
+       --benchmark_enable_random_interleaving=true --benchmark_out_format=json "$@")
 
 echo "== registry"
 timeout 600 "$dir/tests/bench/kovil-bench-registry" "${flags[@]}" \

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "camera_list.h"
+#include "tile_store.h"
+
+#include <wx/thread.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+constexpr std::int64_t FixedNow = 1'700'000'000;
+
+inline std::int64_t FixedClock()
+{
+    return FixedNow;
+}
+
+// What the list panel does with each call, minus the window: the same
+// lock around the same tile store. The repaint that the panel's
+// UpdateCamera queues and the scroll range that RefreshIfChanged sets on a
+// change need a window and are left out.
+class TileList final : public CameraList {
+public:
+    std::int32_t AddCamera(const wxString& name, const AddressSlots& slots,
+                           const wxString& location) override
+    {
+        wxMutexLocker guard(lock);
+        return store.AddCamera(name, slots, location);
+    }
+
+    void UpdateCamera(std::int32_t id, const wxString& name, const AddressSlots& slots,
+                      const wxString& location) override
+    {
+        wxMutexLocker guard(lock);
+        store.UpdateCamera(id, name, slots, location);
+    }
+
+    void RemoveCamera(std::int32_t id) override
+    {
+        wxMutexLocker guard(lock);
+        store.RemoveCamera(id);
+    }
+
+    void RefreshIfChanged() override
+    {
+        wxMutexLocker guard(lock);
+        store.TakeChanged();
+    }
+
+    TileStore& Store() { return store; }
+
+private:
+    TileStore store;
+    wxMutex lock;
+};
+
+struct Camera {
+    std::string ip;
+    std::string name;
+    std::string location;
+    std::string serial;
+};
+
+// Distinct addresses and serials; names of random letters, so tiles arrive
+// in no particular order. The same seed gives the same cameras.
+inline std::vector<Camera> MakeCameras(std::size_t count, unsigned seed = 20240)
+{
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> length(6, 18);
+    std::uniform_int_distribution<int> letter(0, 25);
+    std::vector<Camera> cameras;
+    cameras.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        Camera camera;
+        camera.ip = "10.201." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1);
+        const int size = length(random);
+        camera.name.push_back(static_cast<char>('A' + letter(random)));
+        for (int c = 1; c < size; ++c)
+            camera.name.push_back(static_cast<char>('a' + letter(random)));
+        camera.location = "Test bench";
+        char serial[16];
+        std::snprintf(serial, sizeof serial, "KV-%08X", static_cast<unsigned>(0x0AC90000 + i));
+        camera.serial = serial;
+        cameras.push_back(std::move(camera));
+    }
+    return cameras;
+}
+
+// A reply of the usual size, with members the tool does not read.
+inline std::string Datagram(const Camera& camera)
+{
+    return "{\"ip\":\"" + camera.ip + "\",\"Name\":\"" + camera.name + "\",\"Location\":\""
+        + camera.location + "\",\"serial\":\"" + camera.serial
+        + "\",\"model\":\"kv200\",\"firmware\":\"2.4.17\",\"mac\":\"00:1a:2b:3c:4d:5e\","
+          "\"http\":80,\"dhcp\":true}";
+}
+
+inline std::vector<std::string> Datagrams(const std::vector<Camera>& cameras)
+{
+    std::vector<std::string> datagrams;
+    datagrams.reserve(cameras.size());
+    for (const Camera& camera : cameras)
+        datagrams.push_back(Datagram(camera));
+    return datagrams;
+}
+
+} // namespace bench

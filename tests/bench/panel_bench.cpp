@@ -1,0 +1,119 @@
+// Painting and pointer look-ups of the camera list. Needs a display.
+#include "bench_support.h"
+#include "panel_style.h"
+#include "tile_painter.h"
+#include "tile_store.h"
+
+#include <benchmark/benchmark.h>
+#include <wx/app.h>
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/log.h>
+#include <wx/settings.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int PanelHeight = 810;
+
+void Fill(TileStore& store, std::size_t count)
+{
+    for (const bench::Camera& camera : bench::MakeCameras(count)) {
+        AddressSlots slots;
+        slots[0].address = camera.ip;
+        slots[0].lastSeen = bench::FixedNow;
+        store.AddCamera(wxString::FromUTF8(camera.name), slots,
+                        wxString::FromUTF8(camera.location));
+    }
+}
+
+// The scroll offset, in pixels, of the top or the middle of the list.
+int ScrollTop(const TileStore& store, bool middle)
+{
+    if (!middle)
+        return 0;
+    const int range = store.ContentHeight() * TileStore::ScrollUnit - PanelHeight;
+    return range > 0 ? range / 2 / TileStore::ScrollUnit * TileStore::ScrollUnit : 0;
+}
+
+// What the panel's paint handler does for an update region covering the
+// whole panel, into a memory DC of the panel's size.
+void DrawPanel(benchmark::State& state)
+{
+    TileStore store;
+    Fill(store, static_cast<std::size_t>(state.range(0)));
+    const int scroll = ScrollTop(store, state.range(1) != 0);
+
+    wxBitmap bitmap(PanelStyle::PanelWidth, PanelHeight);
+    wxMemoryDC dc(bitmap);
+    dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT)); // a window's default
+    dc.SetBackground(wxBrush(PanelStyle::Background));
+    dc.Clear();
+    dc.SetDeviceOrigin(0, -scroll); // as PrepareDC does for a scrolled window
+
+    std::size_t drawn = 0;
+    for (auto _ : state) {
+        const auto visible = store.TilesMeeting(scroll, scroll + PanelHeight, dc.GetCharHeight());
+        DrawTiles(dc, visible);
+        drawn = visible.size();
+    }
+    if (drawn == 0)
+        state.SkipWithError("no tile in the window");
+    state.counters["drawn"] = static_cast<double>(drawn);
+    state.counters["scroll_px"] = scroll;
+}
+
+// Points spread over the whole list, tiles, gaps and margins alike.
+void HitTest(benchmark::State& state)
+{
+    TileStore store;
+    Fill(store, static_cast<std::size_t>(state.range(0)));
+    const int height = store.ContentHeight() * TileStore::ScrollUnit;
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> x(0, PanelStyle::PanelWidth - 1);
+    std::uniform_int_distribution<int> y(0, height - 1);
+    std::vector<wxPoint> points(4096);
+    for (wxPoint& point : points)
+        point = wxPoint(x(random), y(random));
+    store.HitTest(TileStore::Margin, TileStore::Margin); // places the tiles once
+
+    std::size_t next = 0;
+    std::size_t hits = 0;
+    for (auto _ : state) {
+        const wxPoint& point = points[next];
+        next = (next + 1) % points.size();
+        const auto hit = store.HitTest(point.x, point.y);
+        benchmark::DoNotOptimize(hit);
+        hits += hit.has_value();
+    }
+    if (hits == 0)
+        state.SkipWithError("no point met a tile");
+}
+
+} // namespace
+
+BENCHMARK(DrawPanel)
+    ->ArgNames({"tiles", "middle"})
+    ->ArgsProduct({{10, 10000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(HitTest)->Arg(10)->Arg(10000);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    // Without an application object of the GUI kind, wxEntryStart sets up
+    // wxBase only and nothing can be drawn.
+    wxApp::SetInstance(new wxApp);
+    if (!wxEntryStart(argc, argv)) {
+        std::fputs("cannot start the toolkit (is DISPLAY set?)\n", stderr);
+        return 1;
+    }
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    wxEntryCleanup();
+    return 0;
+}

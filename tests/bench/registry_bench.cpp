@@ -1,0 +1,139 @@
+// Intake and sweep of the camera registry, over a real tile store.
+#include "bench_support.h"
+#include "camera_registry.h"
+#include "now_seconds.h"
+
+#include <benchmark/benchmark.h>
+#include <cjson/cJSON.h>
+#include <wx/init.h>
+
+#include <memory>
+
+namespace {
+
+// Steps through the datagrams, or stays on the middle one.
+class Feed {
+public:
+    Feed(const std::vector<std::string>& datagrams, bool cycle)
+        : datagrams(datagrams), next(cycle ? 0 : datagrams.size() / 2), cycle(cycle)
+    {
+    }
+
+    const std::string& Take()
+    {
+        const std::string& datagram = datagrams[next];
+        if (cycle && ++next == datagrams.size())
+            next = 0;
+        return datagram;
+    }
+
+private:
+    const std::vector<std::string>& datagrams;
+    std::size_t next;
+    bool cycle;
+};
+
+// A known camera says again what it said before. Both this and the
+// baseline below read the real clock.
+void RefreshKnownCamera(benchmark::State& state)
+{
+    SetClockSource(nullptr);
+    const auto datagrams = bench::Datagrams(bench::MakeCameras(state.range(0)));
+    CameraRegistry registry;
+    bench::TileList list;
+    for (const std::string& datagram : datagrams)
+        registry.OnResponse(datagram.data(), datagram.size(), list);
+    list.RefreshIfChanged();
+
+    Feed feed(datagrams, state.range(1) != 0);
+    for (auto _ : state) {
+        const std::string& datagram = feed.Take();
+        registry.OnResponse(datagram.data(), datagram.size(), list);
+    }
+    if (registry.Cameras().size() != datagrams.size() || list.Store().TakeChanged())
+        state.SkipWithError("a refresh changed the registry or the tiles");
+}
+
+// The least any intake must do with the same bytes: parse, the four
+// look-ups, free the tree, read the clock once.
+void RefreshParseBaseline(benchmark::State& state)
+{
+    SetClockSource(nullptr);
+    const auto datagrams = bench::Datagrams(bench::MakeCameras(state.range(0)));
+    Feed feed(datagrams, state.range(1) != 0);
+    for (auto _ : state) {
+        const std::string& datagram = feed.Take();
+        cJSON* tree = cJSON_ParseWithLengthOpts(datagram.data(), datagram.size(), nullptr, false);
+        benchmark::DoNotOptimize(cJSON_GetObjectItem(tree, "ip"));
+        benchmark::DoNotOptimize(cJSON_GetObjectItem(tree, "Name"));
+        benchmark::DoNotOptimize(cJSON_GetObjectItem(tree, "Location"));
+        benchmark::DoNotOptimize(cJSON_GetObjectItem(tree, "serial"));
+        cJSON_Delete(tree);
+        benchmark::DoNotOptimize(NowSeconds());
+    }
+}
+
+// A fresh registry and panel take that many new cameras, one datagram each.
+void AddCameras(benchmark::State& state)
+{
+    SetClockSource(&bench::FixedClock);
+    const auto datagrams = bench::Datagrams(bench::MakeCameras(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto registry = std::make_unique<CameraRegistry>();
+        auto list = std::make_unique<bench::TileList>();
+        state.ResumeTiming();
+
+        for (const std::string& datagram : datagrams)
+            registry->OnResponse(datagram.data(), datagram.size(), *list);
+
+        state.PauseTiming();
+        if (registry->Cameras().size() != datagrams.size()
+            || list->Store().Size() != datagrams.size())
+            state.SkipWithError("not every camera got a record and a tile");
+        registry.reset();
+        list.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    SetClockSource(nullptr);
+}
+
+// One timer tick over cameras that were all heard from this second.
+void SweepTick(benchmark::State& state)
+{
+    SetClockSource(&bench::FixedClock);
+    const auto datagrams = bench::Datagrams(bench::MakeCameras(state.range(0)));
+    CameraRegistry registry;
+    bench::TileList list;
+    for (const std::string& datagram : datagrams)
+        registry.OnResponse(datagram.data(), datagram.size(), list);
+    list.RefreshIfChanged();
+
+    for (auto _ : state)
+        registry.OnTimer(list);
+    if (registry.Cameras().size() != datagrams.size())
+        state.SkipWithError("the sweep removed a camera");
+    SetClockSource(nullptr);
+}
+
+} // namespace
+
+BENCHMARK(RefreshKnownCamera)->ArgNames({"cameras", "cycle"})->Args({10000, 0})->Args({10000, 1});
+BENCHMARK(RefreshParseBaseline)->ArgNames({"cameras", "cycle"})->Args({10000, 0})->Args({10000, 1});
+BENCHMARK(AddCameras)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(SweepTick)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    // The mutexes, the clock and the text conversions want wxBase set up.
+    wxInitializer toolkit;
+    if (!toolkit.IsOk())
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
