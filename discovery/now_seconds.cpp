@@ -11,10 +11,12 @@ std::int64_t ToolkitSeconds()
     const wxDateTime now = wxDateTime::Now();
     if (!now.IsValid())
         return -1;
-    // No 2038 cap: a cap would stop broadcasts and expiry for good once
-    // the clock passes it.
-    const std::int64_t seconds = static_cast<std::int64_t>(now.GetTicks());
-    return seconds < 0 ? -1 : seconds;
+    // Milliseconds rather than GetTicks, which gives -1 from 2038 on and
+    // would stop broadcasts and expiry for good.
+    const wxLongLong milliseconds = now.GetValue();
+    if (milliseconds < 0)
+        return -1;
+    return (milliseconds / 1000).GetValue();
 }
 
 std::atomic<ClockSource> clockSource{&ToolkitSeconds};

@@ -34,7 +34,7 @@ std::int32_t TileStore::AddCamera(const wxString& name, const AddressSlots& slot
     tile.name = name;
     tile.location = location;
     for (std::size_t i = 0; i < slots.size(); ++i)
-        tile.addresses[i] = FromNarrowText(slots[i].address);
+        tile.addresses[i] = FromNetworkText(slots[i].address);
 
     // After the counter wraps an id may still be taken; the newer tile wins.
     RemoveCamera(id);
@@ -59,7 +59,7 @@ bool TileStore::UpdateCamera(std::int32_t id, const wxString& name, const Addres
     tile.name = name;
     tile.location = location;
     for (std::size_t i = 0; i < slots.size(); ++i) {
-        wxString address = FromNarrowText(slots[i].address);
+        wxString address = FromNetworkText(slots[i].address);
         if (address != tile.addresses[i]) {
             tile.addresses[i] = std::move(address);
             changed = true;
