@@ -1,0 +1,365 @@
+#!/usr/bin/env bash
+# Kovil Discovery as a user meets it: three simulated cameras on the tool's
+# subnet and a fourth behind a router, found by typing its address; the
+# camera pages, the About box, a camera that falls silent, and closing.
+set -euo pipefail
+source "${KOVIL_LAB:?}/lab.sh"
+lab_require_root
+lab_init
+: "${KOVIL_APP:?}" "${KOVIL_SIM:?}" "${KOVIL_ARTIFACTS:?}"
+mkdir -p "$KOVIL_ARTIFACTS"
+PY=/usr/bin/python3
+
+# Reads the simulators' JSON logs and the screenshots.
+cat >"$LAB_DIR/accept.py" <<'PY'
+import collections, colorsys, importlib.machinery, importlib.util, json, re, sys
+
+REQUEST = (b'{    "kovil": {        "action": '
+           b'"Z400OZ22-209E-43V9-OV3O-758D479ARU60"    }}\x00')
+NAMES = {(96, 96, 96): "tile", (160, 160, 160): "selected", (32, 32, 32): "empty"}
+
+
+def fail(msg):
+    print(msg, file=sys.stderr)
+    sys.exit(1)
+
+
+def events(path, kind):
+    with open(path) as f:
+        return [e for e in map(json.loads, f) if e["event"] == kind]
+
+
+def ppm(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    # One whitespace byte ends the header; the raster may start with 32s.
+    m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
+    return int(m.group(1)), int(m.group(2)), data[m.end():]
+
+
+def commonest(image, x, y, w, h):
+    width, _, raster = image
+    counts = collections.Counter()
+    for row in range(y, y + h):
+        line = raster[(row * width + x) * 3:(row * width + x + w) * 3]
+        counts.update(zip(line[0::3], line[1::3], line[2::3]))
+    colour, n = counts.most_common(1)[0]
+    return colour, n / (w * h)
+
+
+def slots(path):
+    # The lower part of a tile holds no text: x 20..199, y top+72..top+91.
+    image = ppm(path)
+    out = []
+    for i in range(6):
+        colour, share = commonest(image, 20, 10 + 110 * i + 72, 180, 20)
+        out.append(NAMES.get(colour, "other") if share >= 0.95 else "mixed")
+    print(" ".join(out))
+
+
+def button_row(path):
+    """The middle of the button row: the bar starts bh + 10 px above the
+    bottom, the buttons 5 px below its top."""
+    width, height, raster = image = ppm(path)
+    top = height
+    while top > 0 and commonest(image, 0, top - 1, 2, 1)[0] == (0, 102, 153):
+        top -= 1
+    bh = height - top - 10
+    if not 10 <= bh <= 100:
+        fail("no button bar at the bottom of the pane (bar %d px)" % (height - top))
+    print(top + 5 + bh // 2)
+
+
+def page_colour(path, sim, serial):
+    """The camera page's background, an HSL colour made from the serial."""
+    loader = importlib.machinery.SourceFileLoader("camera_sim", sim)
+    module = importlib.util.module_from_spec(importlib.util.spec_from_loader("camera_sim", loader))
+    loader.exec_module(module)
+    h, s, l = map(float, re.findall(r"[\d.]+", module.color_for(serial)))
+    want = [round(c * 255) for c in colorsys.hls_to_rgb(h / 360, l / 100, s / 100)]
+    # Below the text of the page, which is all background.
+    got, share = commonest(ppm(path), 600, 500, 600, 280)
+    if share < 0.99 or max(abs(a - b) for a, b in zip(got, want)) > 3:
+        fail("page shows %s (%.2f of the area), want %s for %s" % (got, share, want, serial))
+
+
+def gets(log):
+    print(sum(1 for e in events(log, "http") if e["method"] == "GET" and e["path"] == "/"))
+
+
+def count(log, kind="recv"):
+    print(len(events(log, kind)))
+
+
+def unicasts(log, pressed, entered, tool, dst):
+    """From the entry on, one request a cycle straight to the camera."""
+    pressed, entered = float(pressed), float(entered)
+    got = events(log, "recv")
+    for e in got:
+        if bytes.fromhex(e["hex"]) != REQUEST:
+            fail("not the request: %s" % e["hex"])
+        if e["dst"] != dst or e["src"].split(":")[0] != tool:
+            fail("request %s -> %s, want %s -> %s" % (e["src"], e["dst"], tool, dst))
+    first = got[0]["time"]
+    window = [e for e in got if first <= e["time"] < first + 3]
+    print("first %.3f s after the dialog went, %d in the 3 s from it"
+          % (first - entered, len(window)))
+    if not pressed < first <= entered + 0.2:
+        fail("the first request came %.3f s after the dialog went" % (first - entered))
+    if not 24 <= len(window) <= 36:
+        fail("%.1f requests a second, want 8 to 12" % (len(window) / 3))
+
+
+def last_reply(log):
+    print("%.6f" % events(log, "reply")[-1]["time"])
+
+
+def recv_after(when, *logs):
+    late = [e for log in logs for e in events(log, "recv") if e["time"] > float(when)]
+    if late:
+        fail("%d requests after the program ended, first at %.3f" % (len(late), late[0]["time"]))
+
+
+def about_text(path):
+    """Three lines of dark text, the third after an empty line, and the
+    link in blue right below them, left-aligned with the text."""
+    width, height, raster = ppm(path)
+    rows = []
+    for y in range(height):
+        dark, blue = [], []
+        for x in range(48, width - 10):
+            r, g, b = raster[(y * width + x) * 3:(y * width + x) * 3 + 3]
+            if r + g + b < 300:
+                dark.append(x)
+            elif b > r + 60 and b > 120:
+                blue.append(x)
+        rows.append("d" if dark else "b" if blue else " ")
+        if dark or blue:
+            rows[-1] += " %d" % min(dark or blue)
+    runs = []  # (kind, first row, last row, leftmost x)
+    for y, row in enumerate(rows):
+        kind = row[0]
+        if kind == " ":
+            continue
+        left = int(row[2:])
+        if runs and runs[-1][0] == kind and runs[-1][2] == y - 1:
+            k, y0, _, x0 = runs[-1]
+            runs[-1] = (k, y0, y, min(x0, left))
+        else:
+            runs.append((kind, y, y, left))
+    # The button row below has dark text of its own.
+    runs = [r for r in runs if r[2] - r[1] >= 4][:4]
+    print("text runs (kind, rows, left):", runs)
+    if [r[0] for r in runs] != ["d", "d", "d", "b"]:
+        fail("want three dark lines and a link")
+    pitch = runs[1][1] - runs[0][1]
+    if not 1.6 * pitch <= runs[2][1] - runs[1][1] <= 2.4 * pitch:
+        fail("no empty line before the third line")
+    if not runs[3][1] - runs[2][1] <= 1.6 * pitch:
+        fail("the link is not right below the text")
+    if abs(runs[3][3] - min(r[3] for r in runs[:3])) > 3:
+        fail("the link is not left-aligned with the text")
+
+
+if __name__ == "__main__":
+    globals()[sys.argv[1].replace("-", "_")](*sys.argv[2:])
+PY
+acc() { "$PY" "$LAB_DIR/accept.py" "$@"; }
+
+now() { echo "$EPOCHREALTIME"; }
+elapsed() { "$PY" -c 'import sys; print("%.3f" % (float(sys.argv[2]) - float(sys.argv[1])))' "$@"; }
+# True if A - B lies within [LOW, HIGH].
+between() { "$PY" -c 'import sys; a, b, lo, hi = map(float, sys.argv[1:]); sys.exit(not lo <= a - b <= hi)' "$@"; }
+
+shoot() { timeout 10 import -window root -crop 1440x810+0+0 +repage -depth 8 "ppm:$1"; }
+slots_are() {
+  local got
+  shoot "$LAB_DIR/shot.ppm" && got=$(acc slots "$LAB_DIR/shot.ppm") || return 1
+  SLOTS=$got
+  [[ $got =~ $1 ]]
+}
+page() { shoot "$LAB_DIR/page.ppm" && acc page-colour "$LAB_DIR/page.ppm" "$KOVIL_SIM" "$1" 2>"$LAB_DIR/page.err"; }
+# Shows the camera page of SERIAL within 5 s; says what it saw if not.
+shows_page() {
+  if lab_wait_for 5 page "$2"; then lab_pass "$1"; else lab_fail "$1: $(cat "$LAB_DIR/page.err")"; fi
+}
+window_gone() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+
+tool=10.201.0.1
+lab_bridge
+lab_host tool $tool/24
+for n in 11 12 13; do lab_host "cam$n" "10.201.0.$n/24"; done
+# The fourth camera sits on another subnet; the router forwards unicast
+# but no broadcast.
+lab_router gw 10.201.0.254/24 10.202.0.254/24
+lab_host cam14 10.202.0.14/24 lan2
+lab_route tool 10.202.0.0/24 10.201.0.254
+lab_route cam14 10.201.0.0/24 10.202.0.254
+
+# Name and location order is the reverse of the address order, and the
+# fourth camera comes first. Serials give well apart page colours. cam12
+# falls silent after answering the first one or two broadcasts.
+declare -A ip=([11]=10.201.0.11 [12]=10.201.0.12 [13]=10.201.0.13 [14]=10.202.0.14)
+declare -A serial=([11]=KV-ACC-11A [12]=KV-ACC-12A [13]=KV-ACC-13D [14]=KV-ACC-14G)
+declare -A camera=(
+  [11]="name=Stairwell,location=Block C"
+  [12]="name=Gate,location=West"
+  [13]="name=Gate,location=East"
+  [14]="name=Archive,location=Basement, Room 2")
+declare -A extra=([11]="" [12]="--silent-after 12" [13]="" [14]="")
+cams=(11 12 13 14)
+logs=()
+for n in "${cams[@]}"; do
+  # shellcheck disable=SC2086 # extra holds whole options
+  lab_ns_bg "cam$n" "$LAB_DIR/cam$n.out" "$KOVIL_SIM" --http --log "$LAB_DIR/cam$n.log" \
+    --camera "ip=${ip[$n]},${camera[$n]},serial=${serial[$n]}" ${extra[$n]} >/dev/null
+  logs+=("$LAB_DIR/cam$n.log")
+done
+for n in "${cams[@]}"; do
+  lab_must "camera ${ip[$n]} is listening" lab_wait_for 10 grep -q '^ready:' "$LAB_DIR/cam$n.out"
+done
+
+lab_xvfb
+start=$(now)
+lab_ns_bg tool "$LAB_DIR/app.err" bash -c 'exec "$1" >"$2"' app "$KOVIL_APP" "$LAB_DIR/app.out" >/dev/null
+app=$LAB_PID
+wid=$(lab_wait_window '^Kovil Discovery$' 10) || lab_die "no main window"
+lab_must "the main window sits at 0,0" bash -c '"$1" "$2" geometry "$3" | grep -qx "pos 0 0"' \
+  _ "$PY" "$KOVIL_LAB/xwin.py" "$wid"
+
+SLOTS=
+if lab_wait_for 5 slots_are '^tile tile tile empty empty empty$'; then
+  took=$(elapsed "$start" "$(now)")
+  lab_check "three tiles after ${took} s (at most 2.5)" between "$took" 0 0 2.5
+else
+  lab_die "three tiles did not appear (pane: $SLOTS)"
+fi
+row=$(acc button-row "$LAB_DIR/shot.ppm") || lab_die "no button bar"
+detect_at=(171 "$row") about_at=(58 "$row")
+
+# Opens the Detect Camera dialog and gives it the keyboard, as a window
+# manager would; sets DIALOG, DIALOG_W and DIALOG_H.
+open_detect() {
+  lab_click "$wid" "${detect_at[@]}" || return
+  local d size
+  d=$(lab_wait_window '^Manual Camera Detection$' 5) || return
+  timeout 5 xdotool windowfocus --sync "$d" || return
+  size=$("$PY" "$KOVIL_LAB/xwin.py" geometry "$d" | sed -n 's/^size //p')
+  read -r DIALOG_W DIALOG_H <<<"$size"
+  DIALOG=$d
+}
+# The dialog's buttons: Cancel, then OK at its bottom right.
+click_in_dialog() { lab_click "$DIALOG" "$(($DIALOG_W - $1))" "$(($DIALOG_H - 30))"; }
+gone_detect() { lab_wait_for 3 window_gone '^Manual Camera Detection$'; }
+
+lab_must "Detect Camera opens its dialog" open_detect
+xdotool type --delay 20 "${ip[14]}"
+click_in_dialog 158
+lab_check "Cancel closes the dialog" gone_detect
+lab_must "Detect Camera opens its dialog again" open_detect
+click_in_dialog 68
+lab_check "OK with an empty field closes the dialog" gone_detect
+# Nothing can reach the fourth camera but a request typed in: one a cycle
+# would have arrived by now.
+sleep 1
+lab_check "neither Cancel nor an empty OK nor the broadcast reached the camera behind the router" \
+  test "$(acc count "${logs[3]}")" -eq 0
+
+lab_must "Detect Camera opens its dialog a third time" open_detect
+xdotool type --delay 20 "${ip[14]}"
+shoot "$LAB_DIR/detect.ppm"
+convert "$LAB_DIR/detect.ppm" "$KOVIL_ARTIFACTS/detect-camera.png"
+pressed=$(now)
+xdotool key Return
+# GTK holds an activated button down for 250 ms before it counts as clicked.
+lab_check "Return in the address field closes the dialog" gone_detect
+entered=$(now)
+if lab_wait_for 4 slots_are '^tile tile tile tile empty empty$'; then
+  lab_pass "the fourth camera's tile appeared $(elapsed "$entered" "$(now)") s after the entry"
+else
+  lab_fail "no fourth tile after the entry (pane: $SLOTS)"
+fi
+three_more() { between "$(now)" "$entered" 3.8 1e9; }
+lab_wait_for 5 three_more
+lab_check "the typed address gets the request straight, 8 to 12 a second" \
+  acc unicasts "${logs[3]}" "$pressed" "$entered" "$tool" "${ip[14]}:4000"
+
+# Clicks tile INDEX (from 0) and checks that camera N's page opens there:
+# its colour, and one GET / on N's address and on no other.
+opens_page() {
+  local i=$1 n=$2 m got others=
+  local -A gets_before=()
+  for m in "${cams[@]}"; do gets_before[$m]=$(acc gets "$LAB_DIR/cam$m.log"); done
+  lab_click "$wid" 115 $((10 + 110 * i + 50))
+  shows_page "tile $((i + 1)) shows the page of ${serial[$n]} (its colour)" "${serial[$n]}"
+  for m in "${cams[@]}"; do
+    got=$(acc gets "$LAB_DIR/cam$m.log")
+    if [[ $m == "$n" ]]; then
+      lab_check "tile $((i + 1)) loaded http://${ip[$n]} (one GET / there)" test "$got" -eq $((gets_before[$m] + 1))
+    elif ((got != gets_before[$m])); then
+      others+=" ${ip[$m]}"
+    fi
+  done
+  lab_check "tile $((i + 1)) asked no other camera for a page" test -z "$others"
+}
+
+# Tiles in name and location order, the reverse of the address order.
+order=(14 13 12 11)
+for i in "${!order[@]}"; do
+  opens_page "$i" "${order[$i]}"
+  expect=$(for j in 0 1 2 3; do if ((j == i)); then printf 'selected '; else printf 'tile '; fi; done)
+  lab_check "tile $((i + 1)) alone is selected" slots_are "^${expect}empty empty$"
+done
+convert "$LAB_DIR/page.ppm" "$KOVIL_ARTIFACTS/tool-with-tiles.png"
+convert "$LAB_DIR/page.ppm" -crop 1210x810+230+0 +repage "$KOVIL_ARTIFACTS/camera-page.png"
+
+lab_click "$wid" "${about_at[@]}"
+about=$(lab_wait_window '^About $' 5) || lab_die "no About dialog"
+lab_check "the About title is \"About \" with its trailing space" test "$(xdotool getwindowname "$about")" == "About "
+geometry=$("$PY" "$KOVIL_LAB/xwin.py" geometry "$about")
+echo "About dialog: ${geometry//$'\n'/, }"
+lab_check "the About dialog is 428 px wide" grep -q '^size 428 ' <<<"$geometry"
+timeout 10 import -window "$about" -depth 8 "ppm:$LAB_DIR/about.ppm"
+convert "$LAB_DIR/about.ppm" "$KOVIL_ARTIFACTS/about.png"
+lab_check "About shows three lines, an empty one before the third, and the link below" \
+  acc about-text "$LAB_DIR/about.ppm"
+timeout 5 xdotool windowfocus --sync "$about"
+xdotool key Return
+lab_check "Return closes the About dialog" lab_wait_for 3 window_gone '^About $'
+# Space presses only the focused button, where Return takes the default.
+lab_click "$wid" "${about_at[@]}"
+about=$(lab_wait_window '^About $' 5) || lab_die "no About dialog the second time"
+timeout 5 xdotool windowfocus --sync "$about"
+xdotool key space
+lab_check "OK has the focus: Space closes the About dialog" lab_wait_for 3 window_gone '^About $'
+
+# cam12 (Gate, West, the third tile) falls silent; polled about twice a
+# second, its tile went between the last shot with it and the first without.
+# The 0.1 s over 23 is for a late timer tick.
+last=$(acc last-reply "${logs[1]}")
+seen=$(now) gone=
+while between "$(now)" "$last" -1e9 26; do
+  shot=$(now)
+  slots_are '^(tile|selected) (tile|selected) (tile|selected) ' || lab_die "unexpected pane: $SLOTS"
+  if [[ $SLOTS =~ \ empty\ empty\ empty$ ]]; then gone=$(now); break; fi
+  seen=$shot
+  sleep 0.4
+done
+[[ -n $gone ]] || lab_die "the silent camera's tile was still there 26 s after its last answer"
+before=$(elapsed "$last" "$seen") after=$(elapsed "$last" "$gone")
+lab_check "the silent camera's tile went between ${before} and ${after} s after its last answer (21 to 23)" \
+  "$PY" -c 'import sys; b, a = map(float, sys.argv[1:]); sys.exit(not (a - b < 1.2 and a >= 21 and b <= 23.1))' \
+  "$before" "$after"
+# The next camera moved up into the third place.
+opens_page 2 11
+
+lab_close_window "$wid"
+closed=$(now)
+lab_check "closing the window ends the program within 3 s with status 0" lab_wait_exit "$app" 3 0
+ended=$(now)
+echo "exit took $(elapsed "$closed" "$ended") s"
+sizes() { local log; for log in "${logs[@]}"; do stat -c %s "$log"; done; }
+kept=$(sizes)
+sleep 2
+lab_check "no camera got anything in the 2 s after the program ended" test "$(sizes)" == "$kept"
+lab_check "no request reached a camera after the program ended" acc recv-after "$ended" "${logs[@]}"
