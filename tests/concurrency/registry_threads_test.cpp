@@ -261,7 +261,7 @@ void ExpectConsistent(const CameraRegistry& registry, TileStore& tiles)
         EXPECT_EQ(tile->name, FromNetworkText(record.name));
         EXPECT_EQ(tile->location, FromNetworkText(record.location));
         for (std::size_t i = 0; i < record.slots.size(); ++i)
-            EXPECT_EQ(tile->addresses[i], FromNarrowText(record.slots[i].address));
+            EXPECT_EQ(tile->addresses[i], FromNetworkText(record.slots[i].address));
     }
 }
 

@@ -86,7 +86,7 @@ void CheckRecords(const CameraRegistry& registry, TileStore& tiles)
             || tile->location != FromNetworkText(record.location))
             Fail("a tile shows other texts than its record");
         for (std::size_t i = 0; i < slots.size(); ++i) {
-            if (tile->addresses[i] != FromNarrowText(slots[i].address))
+            if (tile->addresses[i] != FromNetworkText(slots[i].address))
                 Fail("a tile shows other addresses than its record");
         }
     }
