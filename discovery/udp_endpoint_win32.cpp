@@ -1,0 +1,150 @@
+#include "udp_endpoint_win32.h"
+
+#include <ws2tcpip.h>
+// SIO_UDP_CONNRESET: mstcpip.h with MSVC, mswsock.h with MinGW.
+#include <mstcpip.h>
+#include <mswsock.h>
+
+#include <climits>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t ReceiveBufferSize = 65536;
+constexpr DWORD ReceiveTimeoutMs = 500;
+constexpr DWORD RetryPauseMs = 100;
+
+// Open and Close of every endpoint run one at a time. The count says how
+// many endpoints are open: Winsock is started for the first and cleaned up
+// after the last.
+std::mutex endpointLock;
+int startupCount = 0;
+
+} // namespace
+
+UdpEndpointWin32::~UdpEndpointWin32()
+{
+    Close();
+}
+
+std::int32_t UdpEndpointWin32::Open(std::int32_t port, ReceiveHandler handler, void* context)
+{
+    std::lock_guard<std::mutex> guard(endpointLock);
+    if (open)
+        return 0;
+    open = true;
+    if (startupCount == 0) {
+        WSADATA data;
+        ::WSAStartup(MAKEWORD(2, 2), &data);
+    }
+    ++startupCount;
+
+    socket = ::socket(AF_INET, SOCK_DGRAM, 0);
+    const BOOL on = TRUE;
+    if (::setsockopt(socket, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&on),
+                     sizeof on) != 0)
+        return -1;
+    const DWORD timeout = ReceiveTimeoutMs;
+    if (::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout),
+                     sizeof timeout) != 0)
+        return -1;
+    // Winsock fails the next recvfrom with WSAECONNRESET for every ICMP
+    // port-unreachable, for instance from a typed-in address where nothing
+    // listens; each failure costs a pause while cameras' answers queue up.
+    BOOL reportReset = FALSE;
+    DWORD returned = 0;
+    ::WSAIoctl(socket, SIO_UDP_CONNRESET, &reportReset, sizeof reportReset, nullptr, 0,
+               &returned, nullptr, nullptr);
+
+    this->port = port;
+    this->handler = handler;
+    this->context = context;
+    receiveThread = ::CreateThread(nullptr, 0, &UdpEndpointWin32::ReceiveThread, this, 0, nullptr);
+    if (receiveThread == nullptr)
+        return -1;
+    return 0;
+}
+
+void UdpEndpointWin32::Close()
+{
+    std::lock_guard<std::mutex> guard(endpointLock);
+    if (!open)
+        return;
+    // The invalid value goes in before the shutdown wakes the receiver, so
+    // a 0 that recvfrom then returns reads as "closing", not as an empty
+    // datagram, and every later attempt fails with WSAENOTSOCK.
+    const SOCKET kept = socket.exchange(INVALID_SOCKET);
+    ::shutdown(kept, SD_BOTH);
+    if (receiveThread != nullptr) {
+        ::WaitForSingleObject(receiveThread, INFINITE);
+        ::CloseHandle(receiveThread);
+        receiveThread = nullptr;
+    }
+    if (kept != INVALID_SOCKET)
+        ::closesocket(kept);
+    if (--startupCount == 0)
+        ::WSACleanup();
+    open = false;
+}
+
+std::int32_t UdpEndpointWin32::Send(const void* data, std::uint64_t length, const char* address)
+{
+    sockaddr_in destination{};
+    destination.sin_family = AF_INET;
+    destination.sin_port = htons(static_cast<u_short>(port));
+    if (address == nullptr)
+        destination.sin_addr.s_addr = htonl(INADDR_BROADCAST);
+    else if (::inet_pton(AF_INET, address, &destination.sin_addr) != 1)
+        return -1;
+
+    const auto* bytes = static_cast<const char*>(data);
+    while (length > 0) {
+        // sendto counts in int; a datagram that large fails anyway.
+        const int count = length < INT_MAX ? static_cast<int>(length) : INT_MAX;
+        const int sent = ::sendto(socket, bytes, count, 0,
+                                  reinterpret_cast<const sockaddr*>(&destination),
+                                  sizeof destination);
+        if (sent == SOCKET_ERROR)
+            return -::WSAGetLastError();
+        if (sent == 0)
+            return -1;
+        bytes += sent;
+        length -= static_cast<std::uint64_t>(sent);
+    }
+    return 0;
+}
+
+DWORD WINAPI UdpEndpointWin32::ReceiveThread(LPVOID endpoint)
+{
+    static_cast<UdpEndpointWin32*>(endpoint)->ReceiveLoop();
+    return 0;
+}
+
+void UdpEndpointWin32::ReceiveLoop()
+{
+    std::vector<std::uint8_t> buffer(ReceiveBufferSize);
+    for (;;) {
+        sockaddr_in sender{};
+        int senderLength = sizeof sender;
+        const SOCKET handle = socket;
+        const int received = ::recvfrom(handle, reinterpret_cast<char*>(buffer.data()),
+                                        static_cast<int>(buffer.size()), 0,
+                                        reinterpret_cast<sockaddr*>(&sender), &senderLength);
+        if (received == SOCKET_ERROR) {
+            const int error = ::WSAGetLastError();
+            if (error == WSAESHUTDOWN || error == WSAENOTSOCK)
+                return;
+            ::Sleep(RetryPauseMs);
+            std::printf("recvfrom returned %d\n", -1);
+            continue;
+        }
+        if (received == 0 && socket == INVALID_SOCKET)
+            return;
+        std::printf("recvfrom returned %d\n", received);
+        // An empty datagram is no answer, and must not end discovery either.
+        if (received > 0)
+            handler(context, buffer.data(), static_cast<std::size_t>(received));
+    }
+}

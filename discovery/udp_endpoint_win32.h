@@ -1,0 +1,40 @@
+#pragma once
+
+#include "receive_handler.h"
+
+#include <winsock2.h>
+
+#include <atomic>
+#include <cstdint>
+
+// The discovery socket on Winsock: one unbound UDP socket that sends
+// requests and a receive thread that hands each answer to the handler.
+class UdpEndpointWin32 {
+public:
+    UdpEndpointWin32() = default;
+    UdpEndpointWin32(const UdpEndpointWin32&) = delete;
+    UdpEndpointWin32& operator=(const UdpEndpointWin32&) = delete;
+    ~UdpEndpointWin32();
+
+    // 0 when open afterwards (a second Open keeps the first port, handler
+    // and context), -1 when an option or the thread failed; Close then
+    // still releases the socket and its share of Winsock.
+    std::int32_t Open(std::int32_t port, ReceiveHandler handler, void* context);
+    // Returns once the receive thread has ended, within about 600 ms.
+    void Close();
+    // address: nullptr broadcasts to 255.255.255.255; anything else must be
+    // dotted-decimal IPv4, or nothing is sent and the result is -1.
+    // 0 when all bytes went out, -WSAGetLastError() when a send failed.
+    std::int32_t Send(const void* data, std::uint64_t length, const char* address);
+
+private:
+    static DWORD WINAPI ReceiveThread(LPVOID endpoint);
+    void ReceiveLoop();
+
+    bool open = false;
+    std::atomic<SOCKET> socket{INVALID_SOCKET};
+    HANDLE receiveThread = nullptr;
+    std::int32_t port = 0;
+    ReceiveHandler handler = nullptr;
+    void* context = nullptr;
+};

@@ -1,0 +1,180 @@
+#include "test_sockets.h"
+
+#include <arpa/inet.h>
+#include <net/if.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+[[noreturn]] void Fail(const char* what)
+{
+    throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+}
+
+} // namespace
+
+bool InPrivateNetwork()
+{
+    struct if_nameindex* interfaces = ::if_nameindex();
+    if (interfaces == nullptr)
+        return false;
+    bool onlyLoopback = true;
+    for (const struct if_nameindex* i = interfaces; i->if_index != 0; ++i)
+        onlyLoopback = onlyLoopback && std::strcmp(i->if_name, "lo") == 0;
+    ::if_freenameindex(interfaces);
+    return onlyLoopback;
+}
+
+Listener::Listener(const char* address)
+{
+    handle = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (handle < 0)
+        Fail("socket");
+    const int on = 1;
+    if (::setsockopt(handle, IPPROTO_IP, IP_PKTINFO, &on, sizeof on) != 0)
+        Fail("IP_PKTINFO");
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, address, &local.sin_addr);
+    if (::bind(handle, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)
+        Fail("bind");
+    socklen_t length = sizeof local;
+    if (::getsockname(handle, reinterpret_cast<sockaddr*>(&local), &length) != 0)
+        Fail("getsockname");
+    port = ntohs(local.sin_port);
+}
+
+Listener::~Listener()
+{
+    ::close(handle);
+}
+
+std::optional<Listener::Datagram> Listener::Receive(Milliseconds timeout)
+{
+    pollfd ready{handle, POLLIN, 0};
+    if (::poll(&ready, 1, static_cast<int>(timeout.count())) != 1)
+        return std::nullopt;
+
+    Datagram datagram;
+    datagram.bytes.resize(65536);
+    iovec data{datagram.bytes.data(), datagram.bytes.size()};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
+    msghdr message{};
+    message.msg_name = &datagram.source;
+    message.msg_namelen = sizeof datagram.source;
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t received = ::recvmsg(handle, &message, 0);
+    if (received < 0)
+        Fail("recvmsg");
+    datagram.bytes.resize(static_cast<std::size_t>(received));
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+        if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
+            in_pktinfo info;
+            std::memcpy(&info, CMSG_DATA(c), sizeof info);
+            char text[INET_ADDRSTRLEN] = {};
+            ::inet_ntop(AF_INET, &info.ipi_addr, text, sizeof text);
+            datagram.destination = text;
+        }
+    }
+    return datagram;
+}
+
+void Listener::Answer(const Datagram& request, const Bytes& bytes)
+{
+    if (::sendto(handle, bytes.data(), bytes.size(), 0,
+                 reinterpret_cast<const sockaddr*>(&request.source), sizeof request.source)
+        != static_cast<ssize_t>(bytes.size()))
+        Fail("sendto");
+}
+
+void Recorder::Record(void* context, const std::uint8_t* bytes, std::size_t count)
+{
+    auto* self = static_cast<Recorder*>(context);
+    {
+        std::lock_guard<std::mutex> guard(self->lock);
+        self->datagrams.emplace_back(bytes, bytes + count);
+    }
+    self->arrived.notify_all();
+}
+
+bool Recorder::WaitFor(std::size_t count, Milliseconds timeout)
+{
+    std::unique_lock<std::mutex> guard(lock);
+    return arrived.wait_for(guard, timeout, [&] { return datagrams.size() >= count; });
+}
+
+std::vector<Bytes> Recorder::Datagrams()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return datagrams;
+}
+
+StdoutCapture::StdoutCapture()
+{
+    char name[] = "/tmp/kovil-stdout-XXXXXX";
+    const int file = ::mkstemp(name);
+    if (file < 0)
+        Fail("mkstemp");
+    path = name;
+    std::fflush(stdout);
+    saved = ::dup(STDOUT_FILENO);
+    ::dup2(file, STDOUT_FILENO);
+    ::close(file);
+}
+
+StdoutCapture::~StdoutCapture()
+{
+    const std::vector<std::string> lines = Lines();
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    ::unlink(path.c_str());
+    for (const std::string& line : lines)
+        if (line.rfind("recvfrom returned ", 0) != 0)
+            std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+std::vector<std::string> StdoutCapture::Lines()
+{
+    std::fflush(stdout);
+    std::ifstream file(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+bool StdoutCapture::WaitForLine(const std::string& line, Milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (Count(Lines(), line) > 0)
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(Milliseconds(5));
+    }
+}
+
+std::size_t Count(const std::vector<std::string>& lines, const std::string& line)
+{
+    std::size_t count = 0;
+    for (const std::string& l : lines)
+        count += l == line ? 1 : 0;
+    return count;
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<std::uint8_t>;
+using Milliseconds = std::chrono::milliseconds;
+
+// True when loopback is the only interface: the tests send broadcasts and
+// must never do so on the machine's own network.
+bool InPrivateNetwork();
+
+// A peer of the endpoint: a UDP socket bound to address:0 that also learns
+// the destination address of every datagram (IP_PKTINFO).
+class Listener {
+public:
+    struct Datagram {
+        Bytes bytes;
+        sockaddr_in source{};
+        std::string destination;
+    };
+
+    explicit Listener(const char* address);
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+    ~Listener();
+
+    std::int32_t Port() const { return port; }
+    std::optional<Datagram> Receive(Milliseconds timeout);
+    void Answer(const Datagram& request, const Bytes& bytes);
+
+private:
+    int handle = -1;
+    std::int32_t port = 0;
+};
+
+// Collects what the endpoint hands to its handler.
+class Recorder {
+public:
+    static void Record(void* context, const std::uint8_t* bytes, std::size_t count);
+
+    bool WaitFor(std::size_t count, Milliseconds timeout);
+    std::vector<Bytes> Datagrams();
+
+private:
+    std::mutex lock;
+    std::condition_variable arrived;
+    std::vector<Bytes> datagrams;
+};
+
+// Sends standard output to a file for as long as it lives, so the
+// endpoint's trace lines can be read back.
+class StdoutCapture {
+public:
+    StdoutCapture();
+    StdoutCapture(const StdoutCapture&) = delete;
+    StdoutCapture& operator=(const StdoutCapture&) = delete;
+    ~StdoutCapture();
+
+    // Complete lines written so far. Lines other than the endpoint's trace
+    // (a test failure, say) are passed on to the real output at the end.
+    std::vector<std::string> Lines();
+    // Polls until a line equal to line has been written.
+    bool WaitForLine(const std::string& line, Milliseconds timeout);
+
+private:
+    int saved = -1;
+    std::string path;
+};
+
+std::size_t Count(const std::vector<std::string>& lines, const std::string& line);
+
+// Every test that sends starts here.
+class PrivateNetworkTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(InPrivateNetwork())
+            << "run through in_private_net.sh: these tests send broadcasts";
+    }
+};
