@@ -16,6 +16,10 @@ namespace {
 
 constexpr std::size_t ReceiveBufferSize = 65536;
 constexpr int ReceiveTimeoutMs = 500;
+// Thousands of cameras answer one broadcast within milliseconds; the
+// default buffer holds a few hundred answers. The kernel caps the request
+// at its own maximum.
+constexpr int ReceiveBufferBytes = 4 * 1024 * 1024;
 constexpr auto RetryPause = std::chrono::milliseconds(100);
 
 // Open and Close of every endpoint run one at a time. POSIX sockets need
@@ -46,6 +50,7 @@ std::int32_t UdpEndpointPosix::Open(std::int32_t port, ReceiveHandler handler, v
     const timeval timeout{0, ReceiveTimeoutMs * 1000};
     if (::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) != 0)
         return -1;
+    ::setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &ReceiveBufferBytes, sizeof ReceiveBufferBytes);
 
     this->port = port;
     this->handler = handler;

@@ -15,6 +15,9 @@ namespace {
 constexpr std::size_t ReceiveBufferSize = 65536;
 constexpr DWORD ReceiveTimeoutMs = 500;
 constexpr DWORD RetryPauseMs = 100;
+// Thousands of cameras answer one broadcast within milliseconds, far more
+// than the default buffer holds. The system may grant less.
+constexpr int ReceiveBufferBytes = 4 * 1024 * 1024;
 
 // Open and Close of every endpoint run one at a time. The count says how
 // many endpoints are open: Winsock is started for the first and cleaned up
@@ -50,6 +53,8 @@ std::int32_t UdpEndpointWin32::Open(std::int32_t port, ReceiveHandler handler, v
     if (::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout),
                      sizeof timeout) != 0)
         return -1;
+    ::setsockopt(socket, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&ReceiveBufferBytes),
+                 sizeof ReceiveBufferBytes);
     // Winsock fails the next recvfrom with WSAECONNRESET for every ICMP
     // port-unreachable, for instance from a typed-in address where nothing
     // listens; each failure costs a pause while cameras' answers queue up.

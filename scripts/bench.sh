@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release into build-bench/ and runs each one five
 # times, reporting medians and the ratios that the targets are set on. The
-# drawing benchmark gets an Xvfb of its own, stopped at the end. Nothing here
-# touches the network. Extra arguments go to both benchmark programs (for
-# example --benchmark_filter=AddCameras).
+# drawing benchmark gets an Xvfb of its own, stopped at the end. The burst
+# benchmark (scripts/burst-bench.sh) comes last; it sends datagrams, only in
+# private network namespaces, and is skipped without root. Extra arguments
+# go to both benchmark programs (for example --benchmark_filter=AddCameras).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$root/build-bench
@@ -22,7 +23,7 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$dir" --target kovil-bench-registry kovil-bench-panel
+cmake --build "$dir" --target kovil-bench-registry kovil-bench-panel kovil-burst-harness
 
 # Repetitions of the benchmarks run in random order, so a change of load on
 # the machine falls on both sides of a ratio alike.
@@ -109,3 +110,10 @@ figure("sweep tick, 10,000 cameras, nothing expiring", "SweepTick/10000")
 figure("hit test, 10 tiles", "HitTest/10")
 figure("hit test, 10,000 tiles", "HitTest/10000")
 EOF
+
+echo "== burst: one broadcast, many cameras answering"
+if [[ $(id -u) -eq 0 ]] && unshare -n true 2>/dev/null; then
+    "$root/scripts/burst-bench.sh" --harness "$dir/tests/bench/kovil-burst-harness"
+else
+    echo "skipped: the private network namespaces need root and unshare -n"
+fi
