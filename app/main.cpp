@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #ifdef _WIN32
+#include <cstdlib>
+
 #include <windows.h>
 #endif
 
@@ -15,7 +17,12 @@ namespace {
 void PrepareProcess()
 {
     // One line per receive attempt must show at once, also in a file or pipe.
+#ifdef _WIN32
+    // The Windows C library buffers an _IOLBF stream fully.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+#else
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+#endif
     wxSetAssertHandler(nullptr);
     wxLog::SetLogLevel(wxLOG_Info);
 }
@@ -26,6 +33,11 @@ void PrepareProcess()
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR, int show)
 {
     PrepareProcess();
+    // A message box that nobody closes would stall an unattended run (such
+    // as a test under wine); with KOVIL_LOG_STDERR set, the log goes to
+    // standard error instead.
+    if (std::getenv("KOVIL_LOG_STDERR"))
+        delete wxLog::SetActiveTarget(new wxLogStderr);
     return wxEntry(instance, previous, nullptr, show);
 }
 #else

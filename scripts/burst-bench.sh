@@ -40,7 +40,7 @@ if [[ -z $harness ]]; then
     cmake --build "$dir" --target kovil-burst-harness
     harness=$dir/tests/bench/kovil-burst-harness
 fi
-label=${label:-default}
+label=${label:-project}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
