@@ -17,12 +17,7 @@ namespace {
 void PrepareProcess()
 {
     // One line per receive attempt must show at once, also in a file or pipe.
-#ifdef _WIN32
-    // The Windows C library buffers an _IOLBF stream fully.
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
-#else
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
-#endif
     wxSetAssertHandler(nullptr);
     wxLog::SetLogLevel(wxLOG_Info);
 }

@@ -121,6 +121,18 @@ std::int32_t UdpEndpointWin32::Send(const void* data, std::uint64_t length, cons
     return 0;
 }
 
+namespace {
+
+// The Windows C library buffers a line-buffered stream fully, so each line
+// is flushed to show at once.
+void PrintReceived(int result)
+{
+    std::printf("recvfrom returned %d\n", result);
+    std::fflush(stdout);
+}
+
+} // namespace
+
 DWORD WINAPI UdpEndpointWin32::ReceiveThread(LPVOID endpoint)
 {
     static_cast<UdpEndpointWin32*>(endpoint)->ReceiveLoop();
@@ -142,12 +154,12 @@ void UdpEndpointWin32::ReceiveLoop()
             if (error == WSAESHUTDOWN || error == WSAENOTSOCK)
                 return;
             ::Sleep(RetryPauseMs);
-            std::printf("recvfrom returned %d\n", -1);
+            PrintReceived(-1);
             continue;
         }
         if (received == 0 && socket == INVALID_SOCKET)
             return;
-        std::printf("recvfrom returned %d\n", received);
+        PrintReceived(received);
         // An empty datagram is no answer, and must not end discovery either.
         if (received > 0)
             handler(context, buffer.data(), static_cast<std::size_t>(received));
