@@ -2,9 +2,14 @@
 
 #include "now_seconds.h"
 
+bool CameraRecord::HasAddress(const std::string& address) const
+{
+    return address == slots[0].address || address == slots[1].address;
+}
+
 bool CameraRecord::AddAddress(const std::string& address)
 {
-    if (address == slots[0].address || address == slots[1].address)
+    if (HasAddress(address))
         return true;
     for (AddressSlot& slot : slots) {
         if (slot.address.empty()) {
@@ -33,7 +38,7 @@ bool CameraRecord::RemoveAddress(const std::string& address)
 
 void CameraRecord::TouchAddress(const std::string& address)
 {
-    if (address != slots[0].address && address != slots[1].address)
+    if (!HasAddress(address))
         return;
     const std::int64_t now = NowSeconds();
     for (AddressSlot& slot : slots) {

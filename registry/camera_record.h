@@ -21,6 +21,7 @@ struct CameraRecord {
 
     // True when the address is held already (its time is not refreshed) or
     // was stored in a free slot; false when both slots hold other addresses.
+    bool HasAddress(const std::string& address) const;
     bool AddAddress(const std::string& address);
     bool RemoveAddress(const std::string& address);
     void TouchAddress(const std::string& address);

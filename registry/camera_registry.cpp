@@ -10,11 +10,6 @@ namespace {
 // An address expires when it has been silent for more than this.
 constexpr std::int64_t ExpirySeconds = 21;
 
-bool Holds(const CameraRecord& record, const std::string& address)
-{
-    return address == record.slots[0].address || address == record.slots[1].address;
-}
-
 } // namespace
 
 void CameraRegistry::OnResponse(const void* bytes, std::size_t length, CameraList& list)
@@ -29,7 +24,7 @@ void CameraRegistry::OnResponse(const void* bytes, std::size_t length, CameraLis
     if (found != cameras.end()) {
         CameraRecord& record = found->second;
         if (record.name == response->name && record.location == response->location
-            && Holds(record, response->ip)) {
+            && record.HasAddress(response->ip)) {
             record.TouchAddress(response->ip);
             return;
         }

@@ -6,7 +6,7 @@
 #include <optional>
 
 // The web page to open for a tile: its first non-empty address, as
-// "http://" + address. Empty when there is no address or when the text is
+// "http://" + address. No value when there is no address or when the text is
 // not strictly a dotted-decimal IPv4 address with an optional port: the
 // address comes from any host on the network, and a web engine reads looser
 // forms ("010", "0x7f.1", names) as hosts other than the one shown.

@@ -31,8 +31,11 @@ LeftFrame::LeftFrame(wxWindow* parent, wxWebView* webView)
     detectButton = new wxButton(this, ID_DetectCamera, "Detect Camera");
     SetBackgroundColour(PanelStyle::Background);
 
-    webView->Bind(wxEVT_WEBVIEW_LOADED, &LeftFrame::OnPageDone, this);
-    webView->Bind(wxEVT_WEBVIEW_ERROR, &LeftFrame::OnPageDone, this);
+    // Without a web engine the toolkit gives no web view; the list still works.
+    if (webView) {
+        webView->Bind(wxEVT_WEBVIEW_LOADED, &LeftFrame::OnPageDone, this);
+        webView->Bind(wxEVT_WEBVIEW_ERROR, &LeftFrame::OnPageDone, this);
+    }
 }
 
 std::int32_t LeftFrame::AddCamera(const wxString& name, const AddressSlots& slots,
@@ -100,17 +103,12 @@ void LeftFrame::ScrollWindow(int dx, int dy, const wxRect* rect)
     Refresh(false);
 }
 
-wxPoint LeftFrame::ContentPosition(const wxPoint& windowPosition) const
-{
-    return CalcUnscrolledPosition(windowPosition);
-}
-
 void LeftFrame::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
     PrepareDC(dc);
     const wxRect update = GetUpdateRegion().GetBox();
-    const wxPoint top = ContentPosition(update.GetTopLeft());
+    const wxPoint top = CalcUnscrolledPosition(update.GetTopLeft());
     std::vector<std::pair<std::int32_t, Tile>> visible;
     {
         wxMutexLocker guard(lock);
@@ -124,10 +122,11 @@ void LeftFrame::OnPaint(wxPaintEvent&)
     const int barTop = size.y - buttonHeight - PanelStyle::BarPadding;
     dc.SetPen(wxPen(PanelStyle::BarColour, 1, wxPENSTYLE_SOLID));
     dc.SetBrush(wxBrush(PanelStyle::BarColour, wxBRUSHSTYLE_SOLID));
-    dc.DrawRectangle(wxRect(ContentPosition(wxPoint(0, barTop)),
+    dc.DrawRectangle(wxRect(CalcUnscrolledPosition(wxPoint(0, barTop)),
                             wxSize(size.x, buttonHeight + PanelStyle::BarPadding)));
 
-    const int buttonWidth = (size.x - 12) / 2;
+    const int buttonWidth =
+        (size.x - 2 * PanelStyle::ButtonSideInset - PanelStyle::ButtonGap) / 2;
     const int buttonTop = size.y - buttonHeight - PanelStyle::ButtonTopInset;
     aboutButton->SetSize(buttonWidth, buttonHeight);
     detectButton->SetSize(buttonWidth, buttonHeight);
@@ -137,7 +136,7 @@ void LeftFrame::OnPaint(wxPaintEvent&)
 
 void LeftFrame::OnLeftDown(wxMouseEvent& event)
 {
-    const wxPoint point = ContentPosition(event.GetPosition());
+    const wxPoint point = CalcUnscrolledPosition(event.GetPosition());
     std::optional<wxString> page;
     {
         wxMutexLocker guard(lock);
@@ -147,29 +146,34 @@ void LeftFrame::OnLeftDown(wxMouseEvent& event)
             page = CameraPage(tiles.Find(*hit)->addresses);
         }
     }
-    if (page) {
-        requestedPage = *page;
+    if (page && webView) {
         webView->Stop();
         webView->SetPage(wxString(), wxString());
         webView->LoadURL(*page);
         webView->SetCursor(wxCursor(wxCURSOR_WAIT));
+        pageLoading = true;
     }
     Refresh(false);
 }
 
 void LeftFrame::OnPageDone(wxWebViewEvent& event)
 {
-    // The blank page shown before each load ends too; only the end of the
-    // page asked for gives the cursor back.
-    if (!requestedPage.empty() && event.GetURL().StartsWith(requestedPage)) {
-        requestedPage.clear();
-        webView->SetCursor(wxNullCursor);
-    }
+    // The blank page shown before each load ends too, and so does the load
+    // that a click cancels; the camera's page, wherever it redirects, ends
+    // with neither of those.
+    const wxString url = event.GetURL();
+    if (!pageLoading || url.empty() || url == "about:blank")
+        return;
+    if (event.GetEventType() == wxEVT_WEBVIEW_ERROR
+        && event.GetInt() == wxWEBVIEW_NAV_ERR_USER_CANCELLED)
+        return;
+    pageLoading = false;
+    webView->SetCursor(wxNullCursor);
 }
 
 void LeftFrame::OnMotion(wxMouseEvent& event)
 {
-    const wxPoint point = ContentPosition(event.GetPosition());
+    const wxPoint point = CalcUnscrolledPosition(event.GetPosition());
     bool overTile;
     {
         wxMutexLocker guard(lock);

@@ -19,8 +19,8 @@ enum { ID_About = 6000, ID_DetectCamera = 6001 };
 //
 // The registry calls the CameraList operations, some on the receive thread;
 // they hold the panel lock. Painting and pointer handling run on the
-// interface thread and take the lock only to copy what they need, never
-// across a toolkit call that may send events back here.
+// interface thread and hold the lock briefly, never across a toolkit call
+// that may send events back here.
 class LeftFrame : public wxScrolledWindow, public CameraList {
 public:
     LeftFrame(wxWindow* parent, wxWebView* webView);
@@ -42,7 +42,6 @@ public:
     void ScrollWindow(int dx, int dy, const wxRect* rect = nullptr) override;
 
 private:
-    wxPoint ContentPosition(const wxPoint& windowPosition) const;
     void RequestRepaint();
     void OnPageDone(wxWebViewEvent& event);
 
@@ -52,7 +51,7 @@ private:
     wxButton* aboutButton;
     wxButton* detectButton;
     std::atomic<bool> repaintQueued{false};
-    wxString requestedPage;
+    bool pageLoading = false; // the busy cursor is up until the page ends
 
     wxDECLARE_EVENT_TABLE();
 };

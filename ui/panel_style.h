@@ -2,7 +2,7 @@
 
 #include <wx/colour.h>
 
-// Colours and sizes of the camera list, in one place.
+// Colours and sizes of the panel's drawing; tile geometry is TileStore's.
 namespace PanelStyle {
 inline const wxColour Background(32, 32, 32);
 inline const wxColour TileColour(96, 96, 96);
@@ -17,4 +17,5 @@ constexpr int LabelInset = 10;
 constexpr int BarPadding = 10;   // bar height beyond the buttons
 constexpr int ButtonTopInset = 5;
 constexpr int ButtonSideInset = 4;
+constexpr int ButtonGap = 4;
 } // namespace PanelStyle

@@ -117,7 +117,13 @@ void TileStore::EnsurePlaces()
 
 void TileStore::CountLines(const Tile& tile, int delta)
 {
-    const int lines = 1 + static_cast<int>(TileLabel(tile).Freq('\n'));
+    // The text renderer also breaks lines at these; counting a CR LF pair
+    // twice only draws a little more.
+    int lines = 1;
+    for (const wxUniChar c : TileLabel(tile)) {
+        if (c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029)
+            ++lines;
+    }
     if ((labelLines[lines] += delta) == 0)
         labelLines.erase(lines);
 }
@@ -141,7 +147,8 @@ std::vector<std::pair<std::int32_t, Tile>> TileStore::TilesMeeting(int top, int 
 
     // A label starts 10 pixels into its tile and may run on below it, so
     // rows above the region can still reach into it.
-    const int tallestLabel = Margin + labelLines.rbegin()->first * std::max(lineHeight, 0);
+    // A line in a fallback font can stand taller than the font's own height.
+    const int tallestLabel = Margin + labelLines.rbegin()->first * 2 * std::max(lineHeight, 0);
     const int reach = std::max(TileHeight, tallestLabel);
     const long first = std::max(0L, (static_cast<long>(top) - Margin - reach) / RowHeight);
     const long last = std::min(static_cast<long>(rows.size()) - 1,

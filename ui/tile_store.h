@@ -31,6 +31,11 @@ wxString TileLabel(const Tile& tile);
 // lazily, so adding thousands of tiles stays cheap.
 class TileStore {
 public:
+    TileStore() = default;
+    // The order holds pointers into the tiles.
+    TileStore(const TileStore&) = delete;
+    TileStore& operator=(const TileStore&) = delete;
+
     static constexpr int Margin = 10;
     static constexpr int TileWidth = 210;
     static constexpr int TileHeight = 100;
@@ -55,7 +60,7 @@ public:
     // The tile with its current place and selection; null for an unknown id.
     const Tile* Find(std::int32_t id);
     // Tiles, ascending by id, whose rectangle or label may meet the content
-    // rows [top, bottom); labels are lineHeight pixels per line.
+    // rows [top, bottom), for labels of about lineHeight pixels per line.
     std::vector<std::pair<std::int32_t, Tile>> TilesMeeting(int top, int bottom, int lineHeight);
     // The tile under a content point; its left and top edges count, its
     // right and bottom edges do not.

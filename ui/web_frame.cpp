@@ -39,7 +39,8 @@ WebFrame::WebFrame()
 
     sizer = new wxBoxSizer(wxHORIZONTAL);
     sizer->Add(panel, 0, wxEXPAND | wxTOP | wxBOTTOM, 0);
-    sizer->Add(webView, 2, wxEXPAND, 0);
+    if (webView)
+        sizer->Add(webView, 2, wxEXPAND, 0);
 
     timer.SetOwner(this, ID_SweepTimer);
     timer.Start(SweepPeriodMs, wxTIMER_CONTINUOUS);

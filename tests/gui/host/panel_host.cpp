@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -71,11 +72,19 @@ private:
     {
         if (line.rfind("@clock ", 0) == 0) {
             const std::string value = line.substr(7);
-            if (fakeNow == -2 || value[0] != '+') {
+            const bool relative = !value.empty() && value[0] == '+';
+            std::int64_t seconds;
+            try {
+                seconds = std::stoll(relative ? value.substr(1) : value);
+            } catch (const std::exception&) {
+                std::fprintf(stderr, "panel host: bad clock line: %s\n", line.c_str());
+                return;
+            }
+            if (fakeNow == -2 || !relative) {
                 SetClockSource(&FakeClock);
-                fakeNow = std::stoll(value[0] == '+' ? value.substr(1) : value);
+                fakeNow = seconds;
             } else {
-                fakeNow += std::stoll(value.substr(1));
+                fakeNow += seconds;
             }
             return;
         }
