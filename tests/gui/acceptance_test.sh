@@ -12,55 +12,21 @@ PY=/usr/bin/python3
 
 # Reads the simulators' JSON logs and the screenshots.
 cat >"$LAB_DIR/accept.py" <<'PY'
-import collections, colorsys, importlib.machinery, importlib.util, json, re, sys
+import colorsys, importlib.machinery, importlib.util, os, re, sys
 
-REQUEST = (b'{    "kovil": {        "action": '
-           b'"Z400OZ22-209E-43V9-OV3O-758D479ARU60"    }}\x00')
-NAMES = {(96, 96, 96): "tile", (160, 160, 160): "selected", (32, 32, 32): "empty"}
-
-
-def fail(msg):
-    print(msg, file=sys.stderr)
-    sys.exit(1)
-
-
-def events(path, kind):
-    with open(path) as f:
-        return [e for e in map(json.loads, f) if e["event"] == kind]
-
-
-def ppm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    # One whitespace byte ends the header; the raster may start with 32s.
-    m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
-    return int(m.group(1)), int(m.group(2)), data[m.end():]
-
-
-def commonest(image, x, y, w, h):
-    width, _, raster = image
-    counts = collections.Counter()
-    for row in range(y, y + h):
-        line = raster[(row * width + x) * 3:(row * width + x + w) * 3]
-        counts.update(zip(line[0::3], line[1::3], line[2::3]))
-    colour, n = counts.most_common(1)[0]
-    return colour, n / (w * h)
+sys.path.insert(0, os.environ["KOVIL_LAB"])
+from shots import REQUEST, commonest, events, fail, main, read_image, slot_name
 
 
 def slots(path):
-    # The lower part of a tile holds no text: x 20..199, y top+72..top+91.
-    image = ppm(path)
-    out = []
-    for i in range(6):
-        colour, share = commonest(image, 20, 10 + 110 * i + 72, 180, 20)
-        out.append(NAMES.get(colour, "other") if share >= 0.95 else "mixed")
-    print(" ".join(out))
+    image = read_image(path)
+    print(" ".join(slot_name(image, i, 0.95) for i in range(6)))
 
 
 def button_row(path):
     """The middle of the button row: the bar starts bh + 10 px above the
     bottom, the buttons 5 px below its top."""
-    width, height, raster = image = ppm(path)
+    width, height, raster = image = read_image(path)
     top = height
     while top > 0 and commonest(image, 0, top - 1, 2, 1)[0] == (0, 102, 153):
         top -= 1
@@ -78,7 +44,7 @@ def page_colour(path, sim, serial):
     h, s, l = map(float, re.findall(r"[\d.]+", module.color_for(serial)))
     want = [round(c * 255) for c in colorsys.hls_to_rgb(h / 360, l / 100, s / 100)]
     # Below the text of the page, which is all background.
-    got, share = commonest(ppm(path), 600, 500, 600, 280)
+    got, share = commonest(read_image(path), 600, 500, 600, 280)
     if share < 0.99 or max(abs(a - b) for a, b in zip(got, want)) > 3:
         fail("page shows %s (%.2f of the area), want %s for %s" % (got, share, want, serial))
 
@@ -123,7 +89,7 @@ def recv_after(when, *logs):
 def about_text(path):
     """Three lines of dark text, the third after an empty line, and the
     link in blue right below them, left-aligned with the text."""
-    width, height, raster = ppm(path)
+    width, height, raster = read_image(path)
     rows = []
     for y in range(height):
         dark, blue = [], []
@@ -162,7 +128,7 @@ def about_text(path):
 
 
 if __name__ == "__main__":
-    globals()[sys.argv[1].replace("-", "_")](*sys.argv[2:])
+    main(globals())
 PY
 acc() { "$PY" "$LAB_DIR/accept.py" "$@"; }
 

@@ -23,17 +23,15 @@ import colorsys
 import sys
 
 sys.path.insert(0, sys.argv.pop(1))
-import xwin
+from shots import BACKGROUND, BAR, SELECTED, TILE, read_image
 
 PANE = 230
-BAR = (0, 102, 153)
-BACKGROUND = (32, 32, 32)
-TILES = ((96, 96, 96), (160, 160, 160))
+TILES = (TILE, SELECTED)
 
 
 class Shot:
     def __init__(self, path):
-        self.w, self.h, self.rgb = xwin.read_ppm(path)
+        self.w, self.h, self.rgb = read_image(path)
 
     def px(self, x, y):
         i = (y * self.w + x) * 3

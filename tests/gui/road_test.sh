@@ -13,43 +13,19 @@ PY=/usr/bin/python3
 
 # Reads the simulators' JSON logs, the program's output and pane shots.
 cat >"$LAB_DIR/road.py" <<'PY'
-import collections, json, re, sys
+import collections, os, sys
 
-REQUEST = (b'{    "kovil": {        "action": '
-           b'"Z400OZ22-209E-43V9-OV3O-758D479ARU60"    }}\x00')
-TILE, SELECTED, EMPTY = (96, 96, 96), (160, 160, 160), (32, 32, 32)
-
-
-def events(path, kind):
-    with open(path) as f:
-        return [e for e in map(json.loads, f) if e["event"] == kind]
-
-
-def fail(msg):
-    print(msg, file=sys.stderr)
-    sys.exit(1)
+sys.path.insert(0, os.environ["KOVIL_LAB"])
+from shots import REQUEST, events, fail, main, read_image, slot_name
 
 
 def slots(ppm):
-    # The lower part of a tile holds no text: x 20..199, y top+72..top+91.
-    with open(ppm, "rb") as f:
-        data = f.read()
-    # One whitespace byte ends the header; the raster may start with 32s.
-    m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
-    width, height = int(m.group(1)), int(m.group(2))
-    raster = data[m.end():]
-    names = {TILE: "tile", SELECTED: "selected", EMPTY: "empty"}
+    _, height, _ = image = read_image(ppm)
     out = []
     for i in range(6):
-        top = 10 + 110 * i + 72
-        if top + 20 > height:
+        if 10 + 110 * i + 92 > height:  # the slot's text-free rows run past the shot
             break
-        counts = collections.Counter()
-        for y in range(top, top + 20):
-            row = raster[(y * width + 20) * 3:(y * width + 200) * 3]
-            counts.update(zip(row[0::3], row[1::3], row[2::3]))
-        colour, n = counts.most_common(1)[0]
-        out.append(names.get(colour, "other") if n >= 0.95 * 180 * 20 else "mixed")
+        out.append(slot_name(image, i, 0.95))
     print(" ".join(out))
 
 
@@ -106,7 +82,7 @@ def received_lengths(out, *logs):
 
 
 if __name__ == "__main__":
-    globals()[sys.argv[1].replace("-", "_")](*sys.argv[2:])
+    main(globals())
 PY
 road() { "$PY" "$LAB_DIR/road.py" "$@"; }
 

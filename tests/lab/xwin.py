@@ -21,14 +21,9 @@ standard input.
 """
 
 import argparse
-import collections
-import shutil
-import subprocess
 import sys
 
-
-class Failure(Exception):
-    pass
+from shots import Failure, colours, read_image
 
 
 def window_id(text):
@@ -108,78 +103,22 @@ def cmd_state(a):
     print(names[w.get_attributes().map_state])
 
 
-def read_ppm(path):
-    """Returns (width, height, rgb bytes) with 8 bits per channel."""
-    if path == "-":
-        data = sys.stdin.buffer.read()
-    else:
-        try:
-            with open(path, "rb") as f:
-                data = f.read()
-        except OSError as e:
-            raise Failure(str(e))
-        if not data.startswith(b"P6"):
-            convert = shutil.which("convert")
-            if not convert:
-                raise Failure("ImageMagick's convert is needed to read " + path)
-            # Without -depth 8 ImageMagick may write 16 bits per channel.
-            r = subprocess.run(
-                [convert, path + "[0]", "-depth", "8", "ppm:-"], capture_output=True, timeout=60
-            )
-            if r.returncode != 0:
-                raise Failure(f"convert failed on {path}: {r.stderr.decode(errors='replace').strip()}")
-            data = r.stdout
-    return parse_ppm(data)
-
-
-def parse_ppm(data):
-    fields, pos = [], 0
-    while len(fields) < 4:
-        while pos < len(data) and data[pos : pos + 1].isspace():
-            pos += 1
-        if data[pos : pos + 1] == b"#":
-            pos = data.index(b"\n", pos)
-            continue
-        start = pos
-        while pos < len(data) and not data[pos : pos + 1].isspace():
-            pos += 1
-        if start == pos:
-            raise Failure("truncated PPM header")
-        fields.append(data[start:pos])
-    if fields[0] != b"P6":
-        raise Failure("not a binary PPM (P6)")
-    width, height, maxval = (int(f) for f in fields[1:])
-    pos += 1  # exactly one whitespace byte ends the header
-    size = 1 if maxval < 256 else 2
-    raster = data[pos : pos + width * height * 3 * size]
-    if len(raster) != width * height * 3 * size:
-        raise Failure("truncated PPM raster")
-    if size == 2:
-        raster = [int.from_bytes(raster[i : i + 2], "big") for i in range(0, len(raster), 2)]
-    if size == 2 or maxval != 255:
-        raster = bytes(v * 255 // maxval for v in raster)
-    return width, height, raster
-
-
 def check_box(width, height, x, y, w, h):
     if w < 1 or h < 1 or x < 0 or y < 0 or x + w > width or y + h > height:
         raise Failure(f"rectangle {w}x{h}+{x}+{y} is outside the {width}x{height} image")
 
 
 def cmd_pixel(a):
-    width, height, rgb = read_ppm(a.file)
+    width, height, rgb = read_image(a.file)
     check_box(width, height, a.x, a.y, 1, 1)
     i = (a.y * width + a.x) * 3
     print(*rgb[i : i + 3])
 
 
 def cmd_region(a):
-    width, height, rgb = read_ppm(a.file)
-    check_box(width, height, a.x, a.y, a.w, a.h)
-    counts = collections.Counter()
-    for row in range(a.y, a.y + a.h):
-        line = rgb[(row * width + a.x) * 3 : (row * width + a.x + a.w) * 3]
-        counts.update(zip(line[0::3], line[1::3], line[2::3]))
+    image = read_image(a.file)
+    check_box(*image[:2], a.x, a.y, a.w, a.h)
+    counts = colours(image, a.x, a.y, a.w, a.h)
     total = a.w * a.h
     colour, n = counts.most_common(1)[0]
     if a.expect is None:

@@ -15,57 +15,22 @@ reason on stderr when a check does not hold.
                        alone, the request bytes each, 8 to 12 a second
 """
 
-import collections
-import json
-import re
+import os
 import subprocess
 import sys
 
-REQUEST = (b'{    "kovil": {        "action": '
-           b'"Z400OZ22-209E-43V9-OV3O-758D479ARU60"    }}\x00')
-BACKGROUND = (32, 32, 32)
-BAR = (0, 102, 153)
-SLOT_NAMES = {(96, 96, 96): "tile", (160, 160, 160): "selected", BACKGROUND: "empty"}
-
-
-def fail(msg):
-    print(msg, file=sys.stderr)
-    sys.exit(1)
-
-
-def ppm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
-    if not m:
-        fail(f"{path}: not an 8-bit binary PPM")
-    return int(m.group(1)), int(m.group(2)), data[m.end():]
-
-
-def colours(image, x, y, w, h):
-    width, _, raster = image
-    counts = collections.Counter()
-    for row in range(y, y + h):
-        line = raster[(row * width + x) * 3:(row * width + x + w) * 3]
-        counts.update(zip(line[0::3], line[1::3], line[2::3]))
-    return counts
-
-
-def commonest(image, x, y, w, h):
-    colour, n = colours(image, x, y, w, h).most_common(1)[0]
-    return colour, n / (w * h)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lab"))
+from shots import BACKGROUND, BAR, REQUEST, commonest, events, fail, main, read_image, slot_name
 
 
 def tiles(path, n):
-    # A tile is 210 x 100 at x 10, y 10 + 110 i; its lower part holds no
-    # text, the gap under it is background.
-    image = ppm(path)
+    # A tile is 210 x 100 at x 10, y 10 + 110 i; the gap under it is
+    # background.
+    image = read_image(path)
     out = []
     for i in range(int(n)):
-        top = 10 + 110 * i
-        colour, share = commonest(image, 20, top + 72, 180, 20)
-        gap, gap_share = commonest(image, 0, top + 100, 230, 10)
-        name = SLOT_NAMES.get(colour, "other") if share >= 0.98 else "mixed"
+        name = slot_name(image, i, 0.98)
+        gap, gap_share = commonest(image, 0, 10 + 110 * i + 100, 230, 10)
         if gap != BACKGROUND or gap_share < 1:
             name += "+gap"
         out.append(name)
@@ -73,7 +38,7 @@ def tiles(path, n):
 
 
 def bar(path):
-    image = ppm(path)
+    image = read_image(path)
     _, height, _ = image
     top = height
     # Left of the buttons the bar is all there is.
@@ -135,11 +100,6 @@ def icon(wid, png):
         fail("the 32 x 32 icon is not the program's")
 
 
-def events(path, kind):
-    with open(path) as f:
-        return [e for e in map(json.loads, f) if e["event"] == kind]
-
-
 def gets(path):
     for e in events(path, "http"):
         if e["method"] == "GET" and e["path"] == "/":
@@ -161,4 +121,4 @@ def unicasts(path, dst, since):
 
 
 if __name__ == "__main__":
-    globals()[sys.argv[1]](*sys.argv[2:])
+    main(globals())
