@@ -2,7 +2,8 @@
 # Installs what is missing, builds, and runs every test: the main build with
 # warnings as errors, the unit tests again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the concurrency tests under ThreadSanitizer, a
-# bounded fuzzing run, and the Windows resource check. Network and GUI tests
+# bounded fuzzing run, the Windows resource check, and the Windows build
+# under wine. Network and GUI tests
 # make their own network namespaces and so need root.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -73,6 +74,27 @@ else
     stages_failed+=("windres")
 fi
 rm -f "$res"
+
+# The Windows program, cross-built and run under wine: about 12 minutes on
+# two cores the first time (wxMSW is built once and cached), half a minute
+# after that. KOVIL_SKIP_WINDOWS=1 leaves it out.
+if [[ -z ${KOVIL_SKIP_WINDOWS:-} ]]; then
+    echo "== windows: cross-build and checks under wine"
+    if "$root/scripts/windows-build.sh"; then
+        log=$(mktemp)
+        "$root/scripts/windows-test.sh" 2>&1 | tee "$log"
+        status=${PIPESTATUS[0]}
+        line=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$log" | tail -n 1)
+        rm -f "$log"
+        if [[ $line =~ ^([0-9]+)\ passed,\ ([0-9]+)\ failed$ ]]; then
+            passed=$((passed + BASH_REMATCH[1]))
+            failed=$((failed + BASH_REMATCH[2]))
+        fi
+        [[ $status -eq 0 || $status -eq 77 ]] || stages_failed+=("windows")
+    else
+        stages_failed+=("windows build")
+    fi
+fi
 
 if [[ ${#stages_failed[@]} -gt 0 ]]; then
     echo "Failed: ${stages_failed[*]}"
