@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and running (and, with --test,
-# testing) need. Safe to run again: it installs only what is missing.
+# testing) need; with --packages, the ones named. Safe to run again: it
+# installs only what is missing.
 set -euo pipefail
 
 build=(g++ cmake ninja-build pkg-config libwxgtk3.2-dev libwxgtk-webview3.2-dev libcjson-dev)
@@ -9,10 +10,12 @@ test=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
       python3 python3-xlib iproute2 util-linux procps
       binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine wine64)
 
-wanted=("${build[@]}")
-if [[ "${1:-}" == "--test" ]]; then
-    wanted+=("${test[@]}")
-fi
+case "${1:-}" in
+    "") wanted=("${build[@]}") ;;
+    --test) wanted=("${build[@]}" "${test[@]}") ;;
+    --packages) shift; wanted=("$@") ;;
+    *) echo "usage: $0 [--test | --packages PACKAGE...]" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${wanted[@]}"; do

@@ -22,18 +22,9 @@ sudo=()
 [[ $(id -u) -eq 0 ]] || sudo=(sudo)
 
 # wine is for scripts/windows-test.sh; dpkg-dev gives `apt-get source`.
-packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-          dpkg-dev make cmake ninja-build pkg-config xz-utils wine wine64)
-missing=()
-for package in "${packages[@]}"; do
-    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
-    [[ $status == "install ok installed" ]] || missing+=("$package")
-done
-if [[ ${#missing[@]} -gt 0 ]]; then
-    echo "Installing: ${missing[*]}"
-    "${sudo[@]}" apt-get update -qq
-    "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
-fi
+"$root/scripts/install-deps.sh" --packages g++-mingw-w64-x86-64-posix \
+    gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev make cmake ninja-build \
+    pkg-config xz-utils wine wine64
 
 # Configure options of the smallest wxMSW the program needs: base, core and
 # the web view (IE back end: mingw has no WebView2 SDK for the Edge one). The

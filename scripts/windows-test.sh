@@ -24,18 +24,9 @@ if [[ $(id -u) -ne 0 ]]; then
     exit 77
 fi
 
-packages=(wine wine64 g++-mingw-w64-x86-64-posix xvfb xauth xdotool x11-utils x11-apps
-          imagemagick openbox wmctrl python3 python3-xlib iproute2 util-linux)
-missing=()
-for package in "${packages[@]}"; do
-    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
-    [[ $status == "install ok installed" ]] || missing+=("$package")
-done
-if [[ ${#missing[@]} -gt 0 ]]; then
-    echo "Installing: ${missing[*]}"
-    { apt-get update -qq && apt-get install -y -qq --no-install-recommends "${missing[@]}"; } \
-        </dev/null || exit 1
-fi
+"$root/scripts/install-deps.sh" --packages wine wine64 g++-mingw-w64-x86-64-posix xvfb xauth \
+    xdotool x11-utils x11-apps imagemagick openbox wmctrl python3 python3-xlib iproute2 \
+    util-linux || exit 1
 
 # The prefix is made in a namespace with loopback only, and without the Mono
 # and Gecko installers, which would ask to download.

@@ -260,31 +260,28 @@ lab_die() {
   exit 1
 }
 
-lab_check() {
-  (($# >= 2)) || { _lab_err "usage: lab_check DESC CMD..."; return 2; }
-  local desc=$1 q
-  shift
+# Runs CMD: PASS, or the failure with its exit status handed to REPORT.
+_lab_check() {
+  local report=$1 desc=$2 q
+  shift 2
   if "$@"; then
     lab_pass "$desc"
   else
     local rc=$?
     printf -v q '%q ' "$@"
-    lab_fail "$desc (exit $rc: ${q% })"
+    "$report" "$desc (exit $rc: ${q% })"
   fi
+}
+
+lab_check() {
+  (($# >= 2)) || { _lab_err "usage: lab_check DESC CMD..."; return 2; }
+  _lab_check lab_fail "$@"
 }
 
 # lab_check for a precondition: a failure ends the script at once.
 lab_must() {
   (($# >= 2)) || { _lab_err "usage: lab_must DESC CMD..."; return 2; }
-  local desc=$1 q
-  shift
-  if "$@"; then
-    lab_pass "$desc"
-  else
-    local rc=$?
-    printf -v q '%q ' "$@"
-    lab_die "$desc (exit $rc: ${q% })"
-  fi
+  _lab_check lab_die "$@"
 }
 
 # --------------------------------------------------------------------- waits
