@@ -12,7 +12,7 @@ if [[ $(id -u) -ne 0 ]]; then
 fi
 app=$root/build/app/kovil-discovery
 sim=$root/tools/kovil-camera-sim
-[[ -x $app ]] || "$root/scripts/build.sh"
+[[ -x $app ]] || "$root/scripts/build.sh" -DKOVIL_BUILD_TESTS=OFF
 
 exec unshare -n bash -s "$app" "$sim" <<'INNER'
 set -euo pipefail

@@ -4,7 +4,9 @@
 # installs only what is missing.
 set -euo pipefail
 
-build=(g++ cmake ninja-build pkg-config libwxgtk3.2-dev libwxgtk-webview3.2-dev libcjson-dev)
+# python3, iproute2 and util-linux run the demo's simulated cameras.
+build=(g++ cmake ninja-build pkg-config libwxgtk3.2-dev libwxgtk-webview3.2-dev libcjson-dev
+       python3 iproute2 util-linux)
 test=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
       xvfb xauth xdotool x11-utils x11-apps imagemagick openbox wmctrl
       python3 python3-xlib iproute2 util-linux procps

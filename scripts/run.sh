@@ -10,7 +10,8 @@ if [[ "${1:-}" == "--demo" ]]; then
     shift
 fi
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh"
+# The tests need packages that running does not; scripts/test.sh builds them.
+"$root/scripts/build.sh" -DKOVIL_BUILD_TESTS=OFF
 if $demo; then
     exec "$root/scripts/demo.sh" "$@"
 fi

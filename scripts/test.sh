@@ -42,24 +42,25 @@ build() {
     fi
 }
 
-if build main "$root/build" -DKOVIL_WERROR=ON; then
+if build main "$root/build" -DKOVIL_BUILD_TESTS=ON -DKOVIL_WERROR=ON; then
     echo "== main: tests"
     run_ctest main --test-dir "$root/build" -j "$jobs" -LE 'serial|fuzz'
     run_ctest main-serial --test-dir "$root/build" -L serial
 fi
 
-if build sanitizers "$root/build-asan" -DKOVIL_SANITIZE=address,undefined; then
+if build sanitizers "$root/build-asan" -DKOVIL_BUILD_TESTS=ON \
+        -DKOVIL_SANITIZE=address,undefined; then
     echo "== sanitizers: unit tests under ASan and UBSan"
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
         run_ctest asan --test-dir "$root/build-asan" -j "$jobs" -L unit
 fi
 
-if build threads "$root/build-tsan" -DKOVIL_SANITIZE=thread; then
+if build threads "$root/build-tsan" -DKOVIL_BUILD_TESTS=ON -DKOVIL_SANITIZE=thread; then
     echo "== threads: concurrency tests under TSan"
     TSAN_OPTIONS=halt_on_error=1 run_ctest tsan --test-dir "$root/build-tsan" -L concurrency
 fi
 
-if build fuzz "$root/build-fuzz" -DCMAKE_CXX_COMPILER=clang++ -DKOVIL_FUZZ=ON \
+if build fuzz "$root/build-fuzz" -DKOVIL_BUILD_TESTS=ON -DCMAKE_CXX_COMPILER=clang++ -DKOVIL_FUZZ=ON \
         -DKOVIL_SANITIZE=address,undefined; then
     echo "== fuzz: bounded run"
     run_ctest fuzz --test-dir "$root/build-fuzz" -L fuzz
