@@ -132,10 +132,6 @@ if __name__ == "__main__":
 PY
 acc() { "$PY" "$LAB_DIR/accept.py" "$@"; }
 
-now() { echo "$EPOCHREALTIME"; }
-elapsed() { "$PY" -c 'import sys; print("%.3f" % (float(sys.argv[2]) - float(sys.argv[1])))' "$@"; }
-# True if A - B lies within [LOW, HIGH].
-between() { "$PY" -c 'import sys; a, b, lo, hi = map(float, sys.argv[1:]); sys.exit(not lo <= a - b <= hi)' "$@"; }
 
 shoot() { timeout 10 import -window root -crop 1440x810+0+0 +repage -depth 8 "ppm:$1"; }
 slots_are() {
@@ -186,7 +182,7 @@ for n in "${cams[@]}"; do
 done
 
 lab_xvfb
-start=$(now)
+start=$(lab_now)
 lab_ns_bg tool "$LAB_DIR/app.err" bash -c 'exec "$1" >"$2"' app "$KOVIL_APP" "$LAB_DIR/app.out" >/dev/null
 app=$LAB_PID
 wid=$(lab_wait_window '^Kovil Discovery$' 10) || lab_die "no main window"
@@ -195,8 +191,8 @@ lab_must "the main window sits at 0,0" bash -c '"$1" "$2" geometry "$3" | grep -
 
 SLOTS=
 if lab_wait_for 5 slots_are '^tile tile tile empty empty empty$'; then
-  took=$(elapsed "$start" "$(now)")
-  lab_check "three tiles after ${took} s (at most 2.5)" between "$took" 0 0 2.5
+  took=$(lab_elapsed "$start" "$(lab_now)")
+  lab_check "three tiles after ${took} s (at most 2.5)" lab_between "$took" 0 0 2.5
 else
   lab_die "three tiles did not appear (pane: $SLOTS)"
 fi
@@ -235,17 +231,17 @@ lab_must "Detect Camera opens its dialog a third time" open_detect
 xdotool type --delay 20 "${ip[14]}"
 shoot "$LAB_DIR/detect.ppm"
 convert "$LAB_DIR/detect.ppm" "$KOVIL_ARTIFACTS/detect-camera.png"
-pressed=$(now)
+pressed=$(lab_now)
 xdotool key Return
 # GTK holds an activated button down for 250 ms before it counts as clicked.
 lab_check "Return in the address field closes the dialog" gone_detect
-entered=$(now)
+entered=$(lab_now)
 if lab_wait_for 4 slots_are '^tile tile tile tile empty empty$'; then
-  lab_pass "the fourth camera's tile appeared $(elapsed "$entered" "$(now)") s after the entry"
+  lab_pass "the fourth camera's tile appeared $(lab_elapsed "$entered" "$(lab_now)") s after the entry"
 else
   lab_fail "no fourth tile after the entry (pane: $SLOTS)"
 fi
-three_more() { between "$(now)" "$entered" 3.8 1e9; }
+three_more() { lab_between "$(lab_now)" "$entered" 3.8 1e9; }
 lab_wait_for 5 three_more
 lab_check "the typed address gets the request straight, 8 to 12 a second" \
   acc unicasts "${logs[3]}" "$pressed" "$entered" "$tool" "${ip[14]}:4000"
@@ -303,16 +299,16 @@ lab_check "OK has the focus: Space closes the About dialog" lab_wait_for 3 windo
 # second, its tile went between the last shot with it and the first without.
 # The 0.1 s over 23 is for a late timer tick.
 last=$(acc last-reply "${logs[1]}")
-seen=$(now) gone=
-while between "$(now)" "$last" -1e9 26; do
-  shot=$(now)
+seen=$(lab_now) gone=
+while lab_between "$(lab_now)" "$last" -1e9 26; do
+  shot=$(lab_now)
   slots_are '^(tile|selected) (tile|selected) (tile|selected) ' || lab_die "unexpected pane: $SLOTS"
-  if [[ $SLOTS =~ \ empty\ empty\ empty$ ]]; then gone=$(now); break; fi
+  if [[ $SLOTS =~ \ empty\ empty\ empty$ ]]; then gone=$(lab_now); break; fi
   seen=$shot
   sleep 0.4
 done
 [[ -n $gone ]] || lab_die "the silent camera's tile was still there 26 s after its last answer"
-before=$(elapsed "$last" "$seen") after=$(elapsed "$last" "$gone")
+before=$(lab_elapsed "$last" "$seen") after=$(lab_elapsed "$last" "$gone")
 lab_check "the silent camera's tile went between ${before} and ${after} s after its last answer (21 to 23)" \
   "$PY" -c 'import sys; b, a = map(float, sys.argv[1:]); sys.exit(not (a - b < 1.2 and a >= 21 and b <= 23.1))' \
   "$before" "$after"
@@ -320,10 +316,10 @@ lab_check "the silent camera's tile went between ${before} and ${after} s after 
 opens_page 2 11
 
 lab_close_window "$wid"
-closed=$(now)
+closed=$(lab_now)
 lab_check "closing the window ends the program within 3 s with status 0" lab_wait_exit "$app" 3 0
-ended=$(now)
-echo "exit took $(elapsed "$closed" "$ended") s"
+ended=$(lab_now)
+echo "exit took $(lab_elapsed "$closed" "$ended") s"
 sizes() { local log; for log in "${logs[@]}"; do stat -c %s "$log"; done; }
 kept=$(sizes)
 sleep 2

@@ -86,10 +86,6 @@ if __name__ == "__main__":
 PY
 road() { "$PY" "$LAB_DIR/road.py" "$@"; }
 
-now() { echo "$EPOCHREALTIME"; }
-elapsed() { "$PY" -c 'import sys; print("%.3f" % (float(sys.argv[2]) - float(sys.argv[1])))' "$@"; }
-# True if A - B lies within [LOW, HIGH].
-between() { "$PY" -c 'import sys; a, b, lo, hi = map(float, sys.argv[1:]); sys.exit(not lo <= a - b <= hi)' "$@"; }
 
 # The pane's state, one word per tile place: shots of the left 230 px.
 pane_slots() {
@@ -126,7 +122,7 @@ logs=()
 for n in "${cams[@]}"; do logs+=("$LAB_DIR/cam$n.log"); done
 
 lab_xvfb
-start=$(now)
+start=$(lab_now)
 lab_ns_bg tool "$LAB_DIR/app.err" bash -c 'exec "$1" >"$2"' app "$KOVIL_APP" "$LAB_DIR/app.out" >/dev/null
 app=$LAB_PID
 wid=$(lab_wait_window '^Kovil Discovery$' 10) || lab_die "no main window"
@@ -135,8 +131,8 @@ lab_must "the main window sits at 0,0" bash -c '"$1" "$2" geometry "$3" | grep -
 
 SLOTS=
 if lab_wait_for 5 slots_are "tile tile tile empty empty empty"; then
-  took=$(elapsed "$start" "$(now)")
-  lab_check "three tiles at y 10, 120 and 230 after ${took} s (at most 2.5)" between "$took" 0 0 2.5
+  took=$(lab_elapsed "$start" "$(lab_now)")
+  lab_check "three tiles at y 10, 120 and 230 after ${took} s (at most 2.5)" lab_between "$took" 0 0 2.5
 else
   lab_die "three tiles did not appear (pane: $SLOTS)"
 fi
@@ -153,28 +149,28 @@ lab_check "each camera got exactly the 78-byte request, broadcast to port 4000, 
 last=$(road last-reply "$LAB_DIR/cam13.log")
 lab_check "the silent camera answered only the first broadcast" \
   test "$(grep -c '"reply"' "$LAB_DIR/cam13.log")" -eq 1
-seen=$(now) gone=
+seen=$(lab_now) gone=
 deadline=$("$PY" -c 'import sys; print(float(sys.argv[1]) + 26)' "$last")
-while between "$(now)" "$deadline" -1e9 0; do
-  shot=$(now)
+while lab_between "$(lab_now)" "$deadline" -1e9 0; do
+  shot=$(lab_now)
   state=$(pane_slots) || lab_die "no pane shot"
-  if [[ $state == "tile tile empty "* ]]; then gone=$(now); break; fi
+  if [[ $state == "tile tile empty "* ]]; then gone=$(lab_now); break; fi
   [[ $state == "tile tile tile "* ]] || lab_die "unexpected pane while waiting: $state"
   seen=$shot
   sleep 0.1
 done
 [[ -n $gone ]] || lab_die "the silent camera's tile was still there 26 s after its answer"
-before=$(elapsed "$last" "$seen") after=$(elapsed "$last" "$gone")
+before=$(lab_elapsed "$last" "$seen") after=$(lab_elapsed "$last" "$gone")
 lab_check "silent camera's tile went between ${before} and ${after} s after its answer (21 to 23)" \
   "$PY" -c 'import sys; b, a = map(float, sys.argv[1:]); sys.exit(not (a - b < 0.8 and a >= 21 and b <= 23.1))' \
   "$before" "$after"
 lab_screenshot "$KOVIL_ARTIFACTS/road-two-tiles.png"
 
 lab_close_window "$wid"
-closed=$(now)
+closed=$(lab_now)
 lab_check "closing the window ends the program within 3 s with status 0" lab_wait_exit "$app" 3 0
-ended=$(now)
-echo "exit took $(elapsed "$closed" "$ended") s"
+ended=$(lab_now)
+echo "exit took $(lab_elapsed "$closed" "$ended") s"
 sizes() { local log; for log in "${logs[@]}"; do stat -c %s "$log"; done; }
 before_sizes=$(sizes)
 sleep 2

@@ -286,6 +286,13 @@ lab_must() {
 
 # --------------------------------------------------------------------- waits
 
+# Wall-clock seconds with microseconds, and arithmetic on such stamps.
+lab_now() { echo "$EPOCHREALTIME"; }
+# Seconds from stamp A to stamp B, to the millisecond.
+lab_elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f\n", b - a }'; }
+# True if A - B lies within [LOW, HIGH].
+lab_between() { awk -v a="$1" -v b="$2" -v lo="$3" -v hi="$4" 'BEGIN { d = a - b; exit !(lo <= d && d <= hi) }'; }
+
 lab_wait_for() {
   (($# >= 2)) || { _lab_err "usage: lab_wait_for SECONDS CMD..."; return 2; }
   _lab_secs_to_us "$1" || return 2
