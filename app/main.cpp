@@ -1,4 +1,4 @@
-#include "web_app.h"
+#include "app/web_app.h"
 
 #include <wx/log.h>
 

@@ -1,9 +1,8 @@
-#include "web_app.h"
+#include "app/web_app.h"
 
-#include "app_icon.h"
-#include "broadcast_thread.h"
-#include "dpi_awareness.h"
-#include "web_frame.h"
+#include "ui/app_icon.h"
+#include "app/dpi_awareness.h"
+#include "ui/web_frame.h"
 
 namespace {
 const wxSize InitialSize(1440, 810);
@@ -15,8 +14,8 @@ bool WebApp::OnInit()
     if (!wxApp::OnInit())
         return false;
 
-    CreateBroadcastThread();
-    auto* frame = new WebFrame();
+    broadcast.emplace();
+    auto* frame = new WebFrame(*broadcast);
     frame->SetInitialSize(InitialSize);
     frame->SetIcon(LoadAppIcon());
     frame->Show(true);
@@ -26,6 +25,6 @@ bool WebApp::OnInit()
 int WebApp::OnExit()
 {
     // The main window, which stops the thread, is gone by now.
-    DestroyBroadcastThread();
+    broadcast.reset();
     return wxApp::OnExit();
 }

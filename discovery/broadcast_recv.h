@@ -1,6 +1,6 @@
 #pragma once
 
-#include "receive_handler.h"
+#include "discovery/receive_handler.h"
 
 #include <wx/string.h>
 

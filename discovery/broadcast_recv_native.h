@@ -1,12 +1,12 @@
 #pragma once
 
-#include "broadcast_recv.h"
-#include "network_text.h"
+#include "discovery/broadcast_recv.h"
+#include "base/network_text.h"
 
 #ifdef _WIN32
-#include "udp_endpoint_win32.h"
+#include "discovery/udp_endpoint_win32.h"
 #else
-#include "udp_endpoint_posix.h"
+#include "discovery/udp_endpoint_posix.h"
 #endif
 
 #include <string>
@@ -16,6 +16,8 @@
 template <class Endpoint>
 class NarrowAddressBroadcastRecv : public BroadcastRecv {
 public:
+    explicit NarrowAddressBroadcastRecv(ReceiveTrace trace) : endpoint(trace) {}
+
     std::int32_t Open(std::int32_t port, ReceiveHandler handler, void* context) override
     {
         return endpoint.Open(port, handler, context);
@@ -38,9 +40,15 @@ private:
 };
 
 #ifdef _WIN32
-class BroadcastRecvWin32 final : public NarrowAddressBroadcastRecv<UdpEndpointWin32> {};
+class BroadcastRecvWin32 final : public NarrowAddressBroadcastRecv<UdpEndpointWin32> {
+public:
+    explicit BroadcastRecvWin32(ReceiveTrace trace = nullptr) : NarrowAddressBroadcastRecv(trace) {}
+};
 using NativeBroadcastRecv = BroadcastRecvWin32;
 #else
-class BroadcastRecvPosix final : public NarrowAddressBroadcastRecv<UdpEndpointPosix> {};
+class BroadcastRecvPosix final : public NarrowAddressBroadcastRecv<UdpEndpointPosix> {
+public:
+    explicit BroadcastRecvPosix(ReceiveTrace trace = nullptr) : NarrowAddressBroadcastRecv(trace) {}
+};
 using NativeBroadcastRecv = BroadcastRecvPosix;
 #endif

@@ -1,13 +1,12 @@
-#include "broadcast_thread.h"
+#include "discovery/broadcast_thread.h"
 
-#include "broadcast_recv.h"
-#include "discovery_request.h"
-#include "network_text.h"
-#include "now_seconds.h"
+#include "discovery/broadcast_recv.h"
+#include "discovery/discovery_request.h"
+#include "base/network_text.h"
+#include "base/now_seconds.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <optional>
 
 namespace {
 
@@ -15,11 +14,17 @@ namespace {
 constexpr std::int64_t BroadcastBoundStep = 7;
 constexpr unsigned long CyclePauseMs = 100;
 
-std::optional<BroadcastThread> theThread;
-
 } // namespace
 
 BroadcastThread::BroadcastThread() : wxThread(wxTHREAD_JOINABLE) {}
+
+BroadcastThread::~BroadcastThread()
+{
+    if (IsRunning()) {
+        stop = true;
+        Wait(wxTHREAD_WAIT_BLOCK);
+    }
+}
 
 void BroadcastThread::AddManualAddress(std::string address)
 {
@@ -47,19 +52,4 @@ wxThread::ExitCode BroadcastThread::Entry()
         wxThread::Sleep(CyclePauseMs);
     }
     return nullptr;
-}
-
-void CreateBroadcastThread()
-{
-    theThread.emplace();
-}
-
-void DestroyBroadcastThread()
-{
-    theThread.reset();
-}
-
-BroadcastThread& TheBroadcastThread()
-{
-    return *theThread;
 }

@@ -13,6 +13,8 @@ class BroadcastRecv;
 class BroadcastThread : public wxThread {
 public:
     BroadcastThread();
+    // Stops the thread and waits for it, if it runs.
+    ~BroadcastThread() override;
 
     // Interface thread. Byte-exact duplicates and empty text are ignored.
     void AddManualAddress(std::string address);
@@ -28,10 +30,3 @@ private:
     std::vector<std::string> manualAddresses;
     wxMutex manualLock; // the interface thread appends while Entry walks
 };
-
-// The one process-wide thread object. A wxThread may exist only inside
-// the toolkit's entry, so the application creates it on start-up and
-// destroys it on exit rather than leaving that to static initialisation.
-void CreateBroadcastThread();
-void DestroyBroadcastThread();
-BroadcastThread& TheBroadcastThread();

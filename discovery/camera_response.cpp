@@ -1,4 +1,4 @@
-#include "camera_response.h"
+#include "discovery/camera_response.h"
 
 #include <cjson/cJSON.h>
 

@@ -1,4 +1,4 @@
-#include "udp_endpoint_posix.h"
+#include "discovery/udp_endpoint_posix.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <mutex>
 #include <vector>
 
@@ -119,12 +118,14 @@ void UdpEndpointPosix::ReceiveLoop()
             if (errno == EBADF || errno == ENOTSOCK)
                 return;
             std::this_thread::sleep_for(RetryPause);
-            std::printf("recvfrom returned %d\n", -1);
+            if (trace)
+                trace(-1);
             continue;
         }
         if (received == 0 && socket == InvalidSocket)
             return;
-        std::printf("recvfrom returned %d\n", static_cast<int>(received));
+        if (trace)
+            trace(static_cast<std::int32_t>(received));
         // An empty datagram is no answer, and must not end discovery either.
         if (received > 0)
             handler(context, buffer.data(), static_cast<std::size_t>(received));

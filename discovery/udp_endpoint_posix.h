@@ -1,6 +1,7 @@
 #pragma once
 
-#include "receive_handler.h"
+#include "discovery/receive_handler.h"
+#include "discovery/receive_trace.h"
 
 #include <atomic>
 #include <cstdint>
@@ -10,7 +11,8 @@
 // requests and a receive thread that hands each answer to the handler.
 class UdpEndpointPosix {
 public:
-    UdpEndpointPosix() = default;
+    // trace, when given, hears of every receive attempt.
+    explicit UdpEndpointPosix(ReceiveTrace trace = nullptr) : trace(trace) {}
     UdpEndpointPosix(const UdpEndpointPosix&) = delete;
     UdpEndpointPosix& operator=(const UdpEndpointPosix&) = delete;
     ~UdpEndpointPosix();
@@ -37,4 +39,5 @@ private:
     std::int32_t port = 0;
     ReceiveHandler handler = nullptr;
     void* context = nullptr;
+    const ReceiveTrace trace;
 };

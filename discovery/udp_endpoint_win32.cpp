@@ -1,4 +1,4 @@
-#include "udp_endpoint_win32.h"
+#include "discovery/udp_endpoint_win32.h"
 
 #include <ws2tcpip.h>
 // SIO_UDP_CONNRESET: mstcpip.h with MSVC, mswsock.h with MinGW.
@@ -121,18 +121,6 @@ std::int32_t UdpEndpointWin32::Send(const void* data, std::uint64_t length, cons
     return 0;
 }
 
-namespace {
-
-// The Windows C library buffers a line-buffered stream fully, so each line
-// is flushed to show at once.
-void PrintReceived(int result)
-{
-    std::printf("recvfrom returned %d\n", result);
-    std::fflush(stdout);
-}
-
-} // namespace
-
 DWORD WINAPI UdpEndpointWin32::ReceiveThread(LPVOID endpoint)
 {
     static_cast<UdpEndpointWin32*>(endpoint)->ReceiveLoop();
@@ -154,12 +142,14 @@ void UdpEndpointWin32::ReceiveLoop()
             if (error == WSAESHUTDOWN || error == WSAENOTSOCK)
                 return;
             ::Sleep(RetryPauseMs);
-            PrintReceived(-1);
+            if (trace)
+                trace(-1);
             continue;
         }
         if (received == 0 && socket == INVALID_SOCKET)
             return;
-        PrintReceived(received);
+        if (trace)
+            trace(received);
         // An empty datagram is no answer, and must not end discovery either.
         if (received > 0)
             handler(context, buffer.data(), static_cast<std::size_t>(received));

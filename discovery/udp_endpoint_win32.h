@@ -1,6 +1,7 @@
 #pragma once
 
-#include "receive_handler.h"
+#include "discovery/receive_handler.h"
+#include "discovery/receive_trace.h"
 
 #include <winsock2.h>
 
@@ -11,7 +12,8 @@
 // requests and a receive thread that hands each answer to the handler.
 class UdpEndpointWin32 {
 public:
-    UdpEndpointWin32() = default;
+    // trace, when given, hears of every receive attempt.
+    explicit UdpEndpointWin32(ReceiveTrace trace = nullptr) : trace(trace) {}
     UdpEndpointWin32(const UdpEndpointWin32&) = delete;
     UdpEndpointWin32& operator=(const UdpEndpointWin32&) = delete;
     ~UdpEndpointWin32();
@@ -37,4 +39,5 @@ private:
     std::int32_t port = 0;
     ReceiveHandler handler = nullptr;
     void* context = nullptr;
+    const ReceiveTrace trace;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "camera_record.h"
+#include "registry/camera_record.h"
 
 #include <wx/string.h>
 

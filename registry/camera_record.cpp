@@ -1,6 +1,6 @@
-#include "camera_record.h"
+#include "registry/camera_record.h"
 
-#include "now_seconds.h"
+#include "base/now_seconds.h"
 
 bool CameraRecord::HasAddress(const std::string& address) const
 {

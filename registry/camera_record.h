@@ -18,6 +18,7 @@ struct CameraRecord {
     AddressSlots slots;
     std::string location;
     std::int32_t tileId = -1;
+    std::uint64_t firstSeen = 0; // the registry's count of cameras when this one came
 
     // True when the address is held already (its time is not refreshed) or
     // was stored in a free slot; false when both slots hold other addresses.

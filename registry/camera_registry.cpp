@@ -1,14 +1,19 @@
-#include "camera_registry.h"
+#include "registry/camera_registry.h"
 
-#include "camera_list.h"
-#include "camera_response.h"
-#include "network_text.h"
-#include "now_seconds.h"
+#include "registry/camera_list.h"
+#include "discovery/camera_response.h"
+#include "base/network_text.h"
+#include "base/now_seconds.h"
 
 namespace {
 
 // An address expires when it has been silent for more than this.
 constexpr std::int64_t ExpirySeconds = 21;
+
+CameraSnapshot SnapshotOf(const std::string& serial, const CameraRecord& record)
+{
+    return {serial, record.name, record.location, record.slots, record.tileId, record.firstSeen};
+}
 
 } // namespace
 
@@ -38,6 +43,7 @@ void CameraRegistry::OnResponse(const void* bytes, std::size_t length, CameraLis
     }
 
     CameraRecord record;
+    record.firstSeen = camerasSeen++;
     record.name = std::move(response->name);
     record.location = std::move(response->location);
     record.AddAddress(response->ip);
@@ -68,4 +74,25 @@ void CameraRegistry::OnTimer(CameraList& list)
         }
     }
     list.RefreshIfChanged();
+}
+
+std::vector<CameraSnapshot> CameraRegistry::Snapshot() const
+{
+    wxMutexLocker guard(lock);
+    std::vector<CameraSnapshot> snapshot;
+    snapshot.reserve(cameras.size());
+    for (const auto& [serial, record] : cameras)
+        snapshot.push_back(SnapshotOf(serial, record));
+    return snapshot;
+}
+
+std::optional<CameraSnapshot> CameraRegistry::Details(std::int32_t tileId) const
+{
+    // A walk, not an index: asked for once per tooltip, not per datagram.
+    wxMutexLocker guard(lock);
+    for (const auto& [serial, record] : cameras) {
+        if (record.tileId == tileId)
+            return SnapshotOf(serial, record);
+    }
+    return std::nullopt;
 }

@@ -1,14 +1,27 @@
 #pragma once
 
-#include "camera_record.h"
+#include "registry/camera_record.h"
 
 #include <wx/thread.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 class CameraList;
+
+// A copy of one camera's record, texts as received.
+struct CameraSnapshot {
+    std::string serial;
+    std::string name;
+    std::string location;
+    AddressSlots slots;
+    std::int32_t tileId = -1;
+    std::uint64_t firstSeen = 0; // smaller: heard of earlier
+};
 
 // One record per camera serial. std::string orders serials by unsigned
 // bytes, shorter prefix first, which is the order the sweep walks.
@@ -19,10 +32,13 @@ public:
     // Interface thread, once a second.
     void OnTimer(CameraList& list);
 
-    // For tests and benchmarks; the caller must not race the two above.
-    const std::map<std::string, CameraRecord>& Cameras() const { return cameras; }
+    // Any thread. Copies under the registry lock and returns; in serial order.
+    std::vector<CameraSnapshot> Snapshot() const;
+    // The camera whose tile has this id, if any.
+    std::optional<CameraSnapshot> Details(std::int32_t tileId) const;
 
 private:
     std::map<std::string, CameraRecord> cameras;
-    wxMutex lock;
+    std::uint64_t camerasSeen = 0;
+    mutable wxMutex lock;
 };

@@ -42,6 +42,14 @@ build() {
     fi
 }
 
+echo "== includes: no library reaches up"
+if "$root/scripts/check-includes.sh"; then
+    passed=$((passed + 1))
+else
+    failed=$((failed + 1))
+    stages_failed+=("includes")
+fi
+
 if build main "$root/build" -DKOVIL_BUILD_TESTS=ON -DKOVIL_WERROR=ON; then
     echo "== main: tests"
     run_ctest main --test-dir "$root/build" -j "$jobs" -LE 'serial|fuzz'

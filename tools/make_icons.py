@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the application icon and writes app/resources/app_icon{.ico,_16/32/48.png,_32.xpm}.
+"""Draws the application icon: app/resources/app_icon{.ico,_16/32/48.png} and the
+ui/app_icon_32.xpm that the Linux build compiles in.
 
 Python 3 standard library only. The output is deterministic: running the
 script again rewrites the same bytes.
@@ -376,8 +377,8 @@ def xpm_text(name, palette, pixels):
             + "\n".join(lines) + "\n};\n")
 
 
-def write(name, data):
-    with open(os.path.join(OUT_DIR, name), "wb") as f:
+def write(name, data, out_dir=OUT_DIR):
+    with open(os.path.join(out_dir, name), "wb") as f:
         f.write(data)
 
 
@@ -386,7 +387,8 @@ def main():
     for size, (palette, pixels) in sorted(images.items()):
         write("app_icon_%d.png" % size, png_bytes(palette, pixels))
     write("app_icon.ico", ico_bytes(images))
-    write("app_icon_32.xpm", xpm_text("app_icon_32_xpm", *images[32]).encode("ascii"))
+    write("app_icon_32.xpm", xpm_text("app_icon_32_xpm", *images[32]).encode("ascii"),
+          os.path.join(OUT_DIR, "..", "..", "ui"))
 
 
 if __name__ == "__main__":

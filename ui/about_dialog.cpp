@@ -1,7 +1,7 @@
-#include "about_dialog.h"
+#include "ui/about_dialog.h"
 
-#include "app_icon.h"
-#include "network_text.h"
+#include "ui/app_icon.h"
+#include "base/network_text.h"
 
 #include <wx/button.h>
 #include <wx/hyperlink.h>

@@ -1,4 +1,4 @@
-#include "app_icon.h"
+#include "ui/app_icon.h"
 
 #ifdef _WIN32
 
@@ -10,7 +10,7 @@ wxIcon LoadAppIcon()
 #else
 
 // GTK has no icon resources; the same artwork is compiled in instead.
-#include "app_icon_32.xpm"
+#include "ui/app_icon_32.xpm"
 
 wxIcon LoadAppIcon()
 {

@@ -1,11 +1,11 @@
-#include "left_frame.h"
+#include "ui/left_frame.h"
 
-#include "about_dialog.h"
-#include "broadcast_thread.h"
-#include "camera_page.h"
-#include "network_text.h"
-#include "panel_style.h"
-#include "tile_painter.h"
+#include "ui/about_dialog.h"
+#include "discovery/broadcast_thread.h"
+#include "tiles/camera_page.h"
+#include "base/network_text.h"
+#include "ui/panel_style.h"
+#include "ui/tile_painter.h"
 
 #include <wx/button.h>
 #include <wx/dcclient.h>
@@ -21,11 +21,14 @@ wxBEGIN_EVENT_TABLE(LeftFrame, wxScrolledWindow)
     EVT_BUTTON(ID_DetectCamera, LeftFrame::OnDetectCamera)
 wxEND_EVENT_TABLE()
 
-LeftFrame::LeftFrame(wxWindow* parent, wxWebView* webView)
+LeftFrame::LeftFrame(wxWindow* parent, wxWebView* webView, BroadcastThread& broadcast)
     : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition,
                        wxSize(PanelStyle::PanelWidth, PanelStyle::PanelInitialHeight),
                        wxHSCROLL | wxVSCROLL),
-      webView(webView)
+      cameras({[this] { RequestRepaint(); },
+               [this](std::int32_t contentHeight) { Relayout(contentHeight); }}),
+      webView(webView),
+      broadcast(broadcast)
 {
     aboutButton = new wxButton(this, ID_About, "About");
     detectButton = new wxButton(this, ID_DetectCamera, "Detect Camera");
@@ -38,42 +41,13 @@ LeftFrame::LeftFrame(wxWindow* parent, wxWebView* webView)
     }
 }
 
-std::int32_t LeftFrame::AddCamera(const wxString& name, const AddressSlots& slots,
-                                  const wxString& location)
-{
-    wxMutexLocker guard(lock);
-    return tiles.AddCamera(name, slots, location);
-}
-
-void LeftFrame::UpdateCamera(std::int32_t id, const wxString& name, const AddressSlots& slots,
-                             const wxString& location)
-{
-    wxMutexLocker guard(lock);
-    if (tiles.UpdateCamera(id, name, slots, location))
-        RequestRepaint();
-}
-
-void LeftFrame::RemoveCamera(std::int32_t id)
-{
-    wxMutexLocker guard(lock);
-    tiles.RemoveCamera(id);
-}
-
-void LeftFrame::RefreshIfChanged()
+void LeftFrame::Relayout(std::int32_t contentHeight)
 {
     wxASSERT(wxIsMainThread());
-    bool changed;
-    int contentHeight;
-    {
-        wxMutexLocker guard(lock);
-        changed = tiles.TakeChanged();
-        contentHeight = tiles.ContentHeight();
-    }
-    // SetScrollbars may send a size event at once, so no lock is held here.
-    if (changed) {
-        SetScrollbars(0, TileStore::ScrollUnit, 0, contentHeight, 0, 0);
-        Refresh(false);
-    }
+    // SetScrollbars may send a size event at once; the model holds no lock
+    // while it calls here.
+    SetScrollbars(0, TileStore::ScrollUnit, 0, contentHeight, 0, 0);
+    Refresh(false);
 }
 
 void LeftFrame::RequestRepaint()
@@ -109,12 +83,7 @@ void LeftFrame::OnPaint(wxPaintEvent&)
     PrepareDC(dc);
     const wxRect update = GetUpdateRegion().GetBox();
     const wxPoint top = CalcUnscrolledPosition(update.GetTopLeft());
-    std::vector<std::pair<std::int32_t, Tile>> visible;
-    {
-        wxMutexLocker guard(lock);
-        visible = tiles.TilesMeeting(top.y, top.y + update.height, dc.GetCharHeight());
-    }
-    DrawTiles(dc, visible);
+    DrawTiles(dc, cameras.TilesMeeting(top.y, top.y + update.height, dc.GetCharHeight()));
 
     // The bar and the buttons keep to the window, whatever the scroll.
     const wxSize size = GetSize();
@@ -138,14 +107,8 @@ void LeftFrame::OnLeftDown(wxMouseEvent& event)
 {
     const wxPoint point = CalcUnscrolledPosition(event.GetPosition());
     std::optional<wxString> page;
-    {
-        wxMutexLocker guard(lock);
-        const std::optional<std::int32_t> hit = tiles.HitTest(point.x, point.y);
-        if (hit) {
-            tiles.Select(*hit);
-            page = CameraPage(tiles.Find(*hit)->addresses);
-        }
-    }
+    if (const std::optional<Tile> tile = cameras.SelectAt(point.x, point.y))
+        page = CameraPage(tile->addresses);
     if (page && webView) {
         webView->Stop();
         webView->SetPage(wxString(), wxString());
@@ -174,11 +137,7 @@ void LeftFrame::OnPageDone(wxWebViewEvent& event)
 void LeftFrame::OnMotion(wxMouseEvent& event)
 {
     const wxPoint point = CalcUnscrolledPosition(event.GetPosition());
-    bool overTile;
-    {
-        wxMutexLocker guard(lock);
-        overTile = tiles.HitTest(point.x, point.y).has_value();
-    }
+    const bool overTile = cameras.HitTest(point.x, point.y).has_value();
     SetCursor(wxCursor(overTile ? wxCURSOR_HAND : wxCURSOR_ARROW));
 }
 
@@ -196,5 +155,5 @@ void LeftFrame::OnDetectCamera(wxCommandEvent&)
         return;
     // Kept exactly as typed; text the narrow character set cannot hold
     // becomes empty and is dropped.
-    TheBroadcastThread().AddManualAddress(ToNarrowText(dialog.GetValue()));
+    broadcast.AddManualAddress(ToNarrowText(dialog.GetValue()));
 }

@@ -1,13 +1,12 @@
 #pragma once
 
-#include "camera_list.h"
-#include "tile_store.h"
+#include "tiles/camera_list_model.h"
 
 #include <wx/scrolwin.h>
-#include <wx/thread.h>
 
 #include <atomic>
 
+class BroadcastThread;
 class wxButton;
 class wxWebView;
 class wxWebViewEvent;
@@ -16,21 +15,13 @@ enum { ID_About = 6000, ID_DetectCamera = 6001 };
 
 // The left pane: one tile per camera over a dark background, and a bar with
 // the About and Detect Camera buttons along its bottom edge.
-//
-// The registry calls the CameraList operations, some on the receive thread;
-// they hold the panel lock. Painting and pointer handling run on the
-// interface thread and hold the lock briefly, never across a toolkit call
-// that may send events back here.
-class LeftFrame : public wxScrolledWindow, public CameraList {
+// The registry feeds its tiles through Cameras(), some of it on the receive
+// thread; the window only draws them and answers the pointer.
+class LeftFrame : public wxScrolledWindow {
 public:
-    LeftFrame(wxWindow* parent, wxWebView* webView);
+    LeftFrame(wxWindow* parent, wxWebView* webView, BroadcastThread& broadcast);
 
-    std::int32_t AddCamera(const wxString& name, const AddressSlots& slots,
-                           const wxString& location) override;
-    void UpdateCamera(std::int32_t id, const wxString& name, const AddressSlots& slots,
-                      const wxString& location) override;
-    void RemoveCamera(std::int32_t id) override;
-    void RefreshIfChanged() override;
+    CameraList& Cameras() { return cameras; }
 
     virtual void OnPaint(wxPaintEvent& event);
     virtual void OnSize(wxSizeEvent& event);
@@ -43,11 +34,12 @@ public:
 
 private:
     void RequestRepaint();
+    void Relayout(std::int32_t contentHeight);
     void OnPageDone(wxWebViewEvent& event);
 
-    TileStore tiles;
+    CameraListModel cameras;
     wxWebView* webView;
-    wxMutex lock;
+    BroadcastThread& broadcast;
     wxButton* aboutButton;
     wxButton* detectButton;
     std::atomic<bool> repaintQueued{false};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tile_store.h"
+#include "tiles/tile_store.h"
 
 #include <cstdint>
 #include <utility>

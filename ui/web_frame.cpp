@@ -1,8 +1,9 @@
-#include "web_frame.h"
+#include "ui/web_frame.h"
 
-#include "broadcast_recv_native.h"
-#include "broadcast_thread.h"
-#include "left_frame.h"
+#include "discovery/broadcast_recv_native.h"
+#include "discovery/broadcast_thread.h"
+#include "discovery/receive_trace.h"
+#include "ui/left_frame.h"
 
 #include <wx/sizer.h>
 #include <wx/webview.h>
@@ -24,9 +25,10 @@ void ForwardResponse(void* context, const std::uint8_t* bytes, std::size_t count
     static_cast<WebFrame*>(context)->OnResponse(bytes, count);
 }
 
-WebFrame::WebFrame()
+WebFrame::WebFrame(BroadcastThread& broadcast)
     : wxFrame(nullptr, wxID_ANY, "Kovil Discovery", wxDefaultPosition, wxDefaultSize,
-              wxDEFAULT_FRAME_STYLE)
+              wxDEFAULT_FRAME_STYLE),
+      broadcast(broadcast)
 {
 #if defined(_WIN32) && wxUSE_WEBVIEW_EDGE
     webView = new wxWebViewEdge(this, wxID_ANY, "about:blank", wxDefaultPosition, wxDefaultSize,
@@ -35,7 +37,7 @@ WebFrame::WebFrame()
     webView = wxWebView::New(this, wxID_ANY, "about:blank", wxDefaultPosition, wxDefaultSize,
                              wxWebViewBackendDefault, 0, "wxWebView");
 #endif
-    panel = new LeftFrame(this, webView);
+    panel = new LeftFrame(this, webView, broadcast);
 
     sizer = new wxBoxSizer(wxHORIZONTAL);
     sizer->Add(panel, 0, wxEXPAND | wxTOP | wxBOTTOM, 0);
@@ -47,8 +49,7 @@ WebFrame::WebFrame()
 
     // The receive thread may call OnResponse as soon as the endpoint is
     // open: the registry and the panel are complete by now.
-    BroadcastThread& broadcast = TheBroadcastThread();
-    broadcast.endpoint = new NativeBroadcastRecv();
+    broadcast.endpoint = new NativeBroadcastRecv(&PrintReceiveTrace);
     broadcast.endpoint->Open(DiscoveryPort, &ForwardResponse, this);
     broadcast.stop = false;
     broadcast.Run();
@@ -58,7 +59,6 @@ WebFrame::WebFrame()
 
 WebFrame::~WebFrame()
 {
-    BroadcastThread& broadcast = TheBroadcastThread();
     if (broadcast.IsRunning()) {
         broadcast.stop = true;
         broadcast.Wait(wxTHREAD_WAIT_BLOCK);
@@ -75,10 +75,10 @@ WebFrame::~WebFrame()
 
 void WebFrame::OnResponse(const void* bytes, std::size_t length)
 {
-    cameras.OnResponse(bytes, length, *panel);
+    cameras.OnResponse(bytes, length, panel->Cameras());
 }
 
 void WebFrame::OnTimer(wxTimerEvent&)
 {
-    cameras.OnTimer(*panel);
+    cameras.OnTimer(panel->Cameras());
 }

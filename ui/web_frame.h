@@ -1,6 +1,6 @@
 #pragma once
 
-#include "camera_registry.h"
+#include "registry/camera_registry.h"
 
 #include <wx/frame.h>
 #include <wx/timer.h>
@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+class BroadcastThread;
 class LeftFrame;
 class wxBoxSizer;
 class wxWebView;
@@ -19,7 +20,7 @@ enum { ID_SweepTimer = 5999 };
 // stops the discovery threads.
 class WebFrame : public wxFrame {
 public:
-    WebFrame();
+    explicit WebFrame(BroadcastThread& broadcast);
     ~WebFrame() override;
 
     // Receive thread.
@@ -27,6 +28,7 @@ public:
     void OnTimer(wxTimerEvent& event);
 
 private:
+    BroadcastThread& broadcast;
     CameraRegistry cameras;
     wxTimer timer;
     LeftFrame* panel;

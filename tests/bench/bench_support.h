@@ -1,10 +1,8 @@
 #pragma once
 
-#include "camera_list.h"
-#include "tile_store.h"
+#include "tiles/camera_list_model.h"
 
-#include <wx/thread.h>
-
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -20,43 +18,17 @@ inline std::int64_t FixedClock()
     return FixedNow;
 }
 
-// What the list panel does with each call, minus the window: the same
-// lock around the same tile store. The repaint that the panel's
-// UpdateCamera queues and the scroll range that RefreshIfChanged sets on a
-// change need a window and are left out.
-class TileList final : public CameraList {
-public:
-    std::int32_t AddCamera(const wxString& name, const AddressSlots& slots,
-                           const wxString& location) override
-    {
-        wxMutexLocker guard(lock);
-        return store.AddCamera(name, slots, location);
-    }
-
-    void UpdateCamera(std::int32_t id, const wxString& name, const AddressSlots& slots,
-                      const wxString& location) override
-    {
-        wxMutexLocker guard(lock);
-        store.UpdateCamera(id, name, slots, location);
-    }
-
-    void RemoveCamera(std::int32_t id) override
-    {
-        wxMutexLocker guard(lock);
-        store.RemoveCamera(id);
-    }
-
-    void RefreshIfChanged() override
-    {
-        wxMutexLocker guard(lock);
-        store.TakeChanged();
-    }
-
-    TileStore& Store() { return store; }
-
-private:
-    TileStore store;
-    wxMutex lock;
+// The panel's real list with no window behind it; counts the repaints and
+// relayouts the window would be asked for.
+struct WindowlessList {
+    std::atomic<int> repaints{0};
+    std::atomic<int> relayouts{0};
+    std::atomic<std::int32_t> contentHeight{0};
+    CameraListModel model{{[this] { ++repaints; },
+                           [this](std::int32_t height) {
+                               ++relayouts;
+                               contentHeight = height;
+                           }}};
 };
 
 struct Camera {

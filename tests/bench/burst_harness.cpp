@@ -6,9 +6,9 @@
 //   burst: distinct=N tiles=N datagrams=N drops=N rcvbuf=N first_ms=F last_ms=L ended=WHY
 // The endpoint's own "recvfrom returned" lines go to standard output too.
 #include "bench_support.h"
-#include "camera_registry.h"
-#include "discovery_request.h"
-#include "udp_endpoint_posix.h"
+#include "registry/camera_registry.h"
+#include "discovery/discovery_request.h"
+#include "discovery/udp_endpoint_posix.h"
 
 #include <sys/socket.h>
 #include <wx/init.h>
@@ -29,7 +29,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Intake {
     CameraRegistry registry;
-    bench::TileList list;
+    bench::WindowlessList list;
     std::atomic<long long> datagrams{0};
     std::atomic<long long> firstNs{-1};
     std::atomic<long long> lastNs{-1};
@@ -51,7 +51,7 @@ void OnDatagram(void* context, const std::uint8_t* bytes, std::size_t count)
     intake.firstNs.compare_exchange_strong(unset, at);
     intake.lastNs = at;
     ++intake.datagrams;
-    intake.registry.OnResponse(bytes, count, intake.list);
+    intake.registry.OnResponse(bytes, count, intake.list.model);
 }
 
 // The namespace's count of datagrams dropped for a full receive buffer.
@@ -140,7 +140,7 @@ int main(int argc, char** argv)
         return 1;
 
     Intake intake;
-    UdpEndpointPosix endpoint;
+    UdpEndpointPosix endpoint{&PrintReceiveTrace};
     if (endpoint.Open(4000, &OnDatagram, &intake) != 0) {
         std::fprintf(stderr, "kovil-burst-harness: Open failed\n");
         return 1;
@@ -178,7 +178,7 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     std::printf("burst: distinct=%zu tiles=%zu datagrams=%lld drops=%lld rcvbuf=%d"
                 " first_ms=%.1f last_ms=%.1f ended=%s\n",
-                intake.registry.Cameras().size(), intake.list.Store().Size(),
+                intake.registry.Snapshot().size(), intake.list.model.Size(),
                 intake.datagrams.load(), UdpReceiveBufferErrors() - dropsBefore, receiveBuffer,
                 intake.firstNs / 1e6, intake.lastNs / 1e6, ended);
     return std::strcmp(ended, "quiet") == 0 ? 0 : 3;

@@ -1,8 +1,8 @@
 // Painting and pointer look-ups of the camera list. Needs a display.
 #include "bench_support.h"
-#include "panel_style.h"
-#include "tile_painter.h"
-#include "tile_store.h"
+#include "ui/panel_style.h"
+#include "ui/tile_painter.h"
+#include "tiles/tile_store.h"
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
@@ -17,23 +17,26 @@ namespace {
 
 constexpr int PanelHeight = 810;
 
-void Fill(TileStore& store, std::size_t count)
+// Returns the list's height in scroll units.
+std::int32_t Fill(bench::WindowlessList& list, std::size_t count)
 {
     for (const bench::Camera& camera : bench::MakeCameras(count)) {
         AddressSlots slots;
         slots[0].address = camera.ip;
         slots[0].lastSeen = bench::FixedNow;
-        store.AddCamera(wxString::FromUTF8(camera.name), slots,
-                        wxString::FromUTF8(camera.location));
+        list.model.AddCamera(wxString::FromUTF8(camera.name), slots,
+                             wxString::FromUTF8(camera.location));
     }
+    list.model.RefreshIfChanged();
+    return list.contentHeight;
 }
 
 // The scroll offset, in pixels, of the top or the middle of the list.
-int ScrollTop(const TileStore& store, bool middle)
+int ScrollTop(std::int32_t contentHeight, bool middle)
 {
     if (!middle)
         return 0;
-    const int range = store.ContentHeight() * TileStore::ScrollUnit - PanelHeight;
+    const int range = contentHeight * TileStore::ScrollUnit - PanelHeight;
     return range > 0 ? range / 2 / TileStore::ScrollUnit * TileStore::ScrollUnit : 0;
 }
 
@@ -41,9 +44,9 @@ int ScrollTop(const TileStore& store, bool middle)
 // whole panel, into a memory DC of the panel's size.
 void DrawPanel(benchmark::State& state)
 {
-    TileStore store;
-    Fill(store, static_cast<std::size_t>(state.range(0)));
-    const int scroll = ScrollTop(store, state.range(1) != 0);
+    bench::WindowlessList list;
+    const std::int32_t contentHeight = Fill(list, static_cast<std::size_t>(state.range(0)));
+    const int scroll = ScrollTop(contentHeight, state.range(1) != 0);
 
     wxBitmap bitmap(PanelStyle::PanelWidth, PanelHeight);
     wxMemoryDC dc(bitmap);
@@ -54,7 +57,8 @@ void DrawPanel(benchmark::State& state)
 
     std::size_t drawn = 0;
     for (auto _ : state) {
-        const auto visible = store.TilesMeeting(scroll, scroll + PanelHeight, dc.GetCharHeight());
+        const auto visible =
+            list.model.TilesMeeting(scroll, scroll + PanelHeight, dc.GetCharHeight());
         DrawTiles(dc, visible);
         drawn = visible.size();
     }
@@ -67,23 +71,22 @@ void DrawPanel(benchmark::State& state)
 // Points spread over the whole list, tiles, gaps and margins alike.
 void HitTest(benchmark::State& state)
 {
-    TileStore store;
-    Fill(store, static_cast<std::size_t>(state.range(0)));
-    const int height = store.ContentHeight() * TileStore::ScrollUnit;
+    bench::WindowlessList list;
+    const int height = Fill(list, static_cast<std::size_t>(state.range(0))) * TileStore::ScrollUnit;
     std::mt19937 random(7);
     std::uniform_int_distribution<int> x(0, PanelStyle::PanelWidth - 1);
     std::uniform_int_distribution<int> y(0, height - 1);
     std::vector<wxPoint> points(4096);
     for (wxPoint& point : points)
         point = wxPoint(x(random), y(random));
-    store.HitTest(TileStore::Margin, TileStore::Margin); // places the tiles once
+    list.model.HitTest(TileStore::Margin, TileStore::Margin); // places the tiles once
 
     std::size_t next = 0;
     std::size_t hits = 0;
     for (auto _ : state) {
         const wxPoint& point = points[next];
         next = (next + 1) % points.size();
-        const auto hit = store.HitTest(point.x, point.y);
+        const auto hit = list.model.HitTest(point.x, point.y);
         benchmark::DoNotOptimize(hit);
         hits += hit.has_value();
     }

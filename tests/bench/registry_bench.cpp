@@ -1,7 +1,7 @@
-// Intake and sweep of the camera registry, over a real tile store.
+// Intake and sweep of the camera registry, over the panel's real list.
 #include "bench_support.h"
-#include "camera_registry.h"
-#include "now_seconds.h"
+#include "registry/camera_registry.h"
+#include "base/now_seconds.h"
 
 #include <benchmark/benchmark.h>
 #include <cjson/cJSON.h>
@@ -40,17 +40,19 @@ void RefreshKnownCamera(benchmark::State& state)
     SetClockSource(nullptr);
     const auto datagrams = bench::Datagrams(bench::MakeCameras(state.range(0)));
     CameraRegistry registry;
-    bench::TileList list;
+    bench::WindowlessList list;
     for (const std::string& datagram : datagrams)
-        registry.OnResponse(datagram.data(), datagram.size(), list);
-    list.RefreshIfChanged();
+        registry.OnResponse(datagram.data(), datagram.size(), list.model);
+    list.model.RefreshIfChanged();
+    const int relayouts = list.relayouts;
 
     Feed feed(datagrams, state.range(1) != 0);
     for (auto _ : state) {
         const std::string& datagram = feed.Take();
-        registry.OnResponse(datagram.data(), datagram.size(), list);
+        registry.OnResponse(datagram.data(), datagram.size(), list.model);
     }
-    if (registry.Cameras().size() != datagrams.size() || list.Store().TakeChanged())
+    list.model.RefreshIfChanged();
+    if (registry.Snapshot().size() != datagrams.size() || list.relayouts != relayouts)
         state.SkipWithError("a refresh changed the registry or the tiles");
 }
 
@@ -81,15 +83,15 @@ void AddCameras(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         auto registry = std::make_unique<CameraRegistry>();
-        auto list = std::make_unique<bench::TileList>();
+        auto list = std::make_unique<bench::WindowlessList>();
         state.ResumeTiming();
 
         for (const std::string& datagram : datagrams)
-            registry->OnResponse(datagram.data(), datagram.size(), *list);
+            registry->OnResponse(datagram.data(), datagram.size(), list->model);
 
         state.PauseTiming();
-        if (registry->Cameras().size() != datagrams.size()
-            || list->Store().Size() != datagrams.size())
+        if (registry->Snapshot().size() != datagrams.size()
+            || list->model.Size() != datagrams.size())
             state.SkipWithError("not every camera got a record and a tile");
         registry.reset();
         list.reset();
@@ -105,14 +107,14 @@ void SweepTick(benchmark::State& state)
     SetClockSource(&bench::FixedClock);
     const auto datagrams = bench::Datagrams(bench::MakeCameras(state.range(0)));
     CameraRegistry registry;
-    bench::TileList list;
+    bench::WindowlessList list;
     for (const std::string& datagram : datagrams)
-        registry.OnResponse(datagram.data(), datagram.size(), list);
-    list.RefreshIfChanged();
+        registry.OnResponse(datagram.data(), datagram.size(), list.model);
+    list.model.RefreshIfChanged();
 
     for (auto _ : state)
-        registry.OnTimer(list);
-    if (registry.Cameras().size() != datagrams.size())
+        registry.OnTimer(list.model);
+    if (registry.Snapshot().size() != datagrams.size())
         state.SkipWithError("the sweep removed a camera");
     SetClockSource(nullptr);
 }

@@ -1,14 +1,13 @@
-// The registry and a panel with the real panel's locking, driven by a
+// The registry and the panel's real list, driven by a
 // receive thread, a timer thread and a thread that paints and points, with
 // no window and no display.
 
-#include "camera_list.h"
-#include "camera_page.h"
-#include "camera_registry.h"
-#include "discovery_request.h"
-#include "network_text.h"
-#include "now_seconds.h"
-#include "tile_store.h"
+#include "base/network_text.h"
+#include "base/now_seconds.h"
+#include "discovery/discovery_request.h"
+#include "registry/camera_registry.h"
+#include "tiles/camera_list_model.h"
+#include "tiles/camera_page.h"
 
 #include <gtest/gtest.h>
 #include <wx/init.h>
@@ -21,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -89,49 +89,43 @@ int Held(const std::array<wxString, 2>& addresses)
     return !addresses[0].empty() + !addresses[1].empty();
 }
 
-// The list panel's locking without its window: each list operation under
-// the panel lock (which the registry takes after its own), and readers that
-// hold it only to copy, as the paint and pointer handlers do.
-class LockedPanel : public CameraList {
+// The panel's real list, between the registry and a test-side recorder that
+// counts what the registry asks of it; readers copy as the paint and pointer
+// handlers do.
+class CountedPanel : public CameraList {
 public:
+    CountedPanel()
+        : model({[this] { repaintQueued.store(true); },
+                 [this](std::int32_t height) { scrollHeight.store(height); }})
+    {
+    }
+
     std::int32_t AddCamera(const wxString& name, const AddressSlots& slots,
                            const wxString& location) override
     {
-        wxMutexLocker guard(lock);
         ++added;
-        return tiles.AddCamera(name, slots, location);
+        return model.AddCamera(name, slots, location);
     }
 
     void UpdateCamera(std::int32_t id, const wxString& name, const AddressSlots& slots,
                       const wxString& location) override
     {
-        wxMutexLocker guard(lock);
-        if (const Tile* tile = tiles.Find(id); tile && Held(slots) < Held(tile->addresses))
+        // The registry lock serialises every call on a tile, so the tile
+        // read here is the one this update replaces.
+        if (const std::optional<Tile> tile = model.Find(id);
+            tile && Held(slots) < Held(tile->addresses))
             ++expired; // only the sweep takes an address away
-        if (tiles.UpdateCamera(id, name, slots, location))
-            repaintQueued.store(true);
+        model.UpdateCamera(id, name, slots, location);
     }
 
     void RemoveCamera(std::int32_t id) override
     {
-        wxMutexLocker guard(lock);
-        if (tiles.RemoveCamera(id))
+        if (model.Find(id))
             ++removed;
+        model.RemoveCamera(id);
     }
 
-    void RefreshIfChanged() override
-    {
-        bool changed;
-        int height;
-        {
-            wxMutexLocker guard(lock);
-            changed = tiles.TakeChanged();
-            height = tiles.ContentHeight();
-        }
-        // The window would reset its scroll range here, outside the lock.
-        if (changed)
-            scrollHeight.store(height);
-    }
+    void RefreshIfChanged() override { model.RefreshIfChanged(); }
 
     // One round of what the interface thread does between timer ticks: the
     // queued repaint, a paint of a window-sized strip, a pointer move and a
@@ -141,11 +135,8 @@ public:
         repaintQueued.store(false);
         const int height = scrollHeight.load() * TileStore::ScrollUnit;
         const int top = static_cast<int>(random() % static_cast<unsigned>(height + 1));
-        std::vector<std::pair<std::int32_t, Tile>> visible;
-        {
-            wxMutexLocker guard(lock);
-            visible = tiles.TilesMeeting(top, top + 600, 15);
-        }
+        const std::vector<std::pair<std::int32_t, Tile>> visible =
+            model.TilesMeeting(top, top + 600, 15);
         for (std::size_t i = 1; i < visible.size(); ++i) {
             if (visible[i - 1].first >= visible[i].first)
                 faults.push_back("painted tiles not in ascending id order");
@@ -153,37 +144,25 @@ public:
 
         const int x = TileStore::Margin + static_cast<int>(random() % TileStore::TileWidth);
         const int y = top + static_cast<int>(random() % 600);
-        std::optional<wxString> page;
-        {
-            wxMutexLocker guard(lock);
-            const std::optional<std::int32_t> hit = tiles.HitTest(x, y);
-            if (hit) {
-                const Tile* tile = tiles.Find(*hit);
-                if (tile == nullptr) {
-                    faults.push_back("hit a tile that Find does not know");
-                } else {
-                    if (!tile->rect.Contains(x, y))
-                        faults.push_back("hit a tile whose place is elsewhere");
-                    tiles.Select(*hit);
-                    if (tiles.Selected() != *hit)
-                        faults.push_back("a hit tile could not be selected");
-                    page = CameraPage(tile->addresses);
-                }
-            }
+        model.HitTest(x, y);
+        if (const std::optional<Tile> tile = model.SelectAt(x, y)) {
+            if (!tile->rect.Contains(x, y))
+                faults.push_back("hit a tile whose place is elsewhere");
+            if (!tile->selected)
+                faults.push_back("a hit tile could not be selected");
+            const std::optional<wxString> page = CameraPage(tile->addresses);
+            if (page && !page->StartsWith("http://"))
+                faults.push_back("page address without http://");
         }
-        if (page && !page->StartsWith("http://"))
-            faults.push_back("page address without http://");
     }
 
-    // Only while no other thread runs.
-    TileStore& TilesAtRest() { return tiles; }
+    CameraListModel& Model() { return model; }
     int Added() const { return added.load(); }
     int Removed() const { return removed.load(); }
     int Expired() const { return expired.load(); }
 
 private:
-    wxMutex lock;
-    TileStore tiles;
+    CameraListModel model;
     std::atomic<bool> repaintQueued{false};
     std::atomic<int> scrollHeight{0};
     std::atomic<int> added{0};
@@ -246,18 +225,18 @@ private:
 
 // What must hold whenever no thread is between two steps: one tile per
 // record, each showing what its record holds.
-void ExpectConsistent(const CameraRegistry& registry, TileStore& tiles)
+void ExpectConsistent(const CameraRegistry& registry, CameraListModel& tiles)
 {
-    const auto& cameras = registry.Cameras();
+    const std::vector<CameraSnapshot> cameras = registry.Snapshot();
     ASSERT_EQ(tiles.Size(), cameras.size());
     std::set<std::int32_t> ids;
-    for (const auto& [serial, record] : cameras) {
-        SCOPED_TRACE(serial);
+    for (const CameraSnapshot& record : cameras) {
+        SCOPED_TRACE(record.serial);
         EXPECT_TRUE(ids.insert(record.tileId).second) << "tile id shared";
         EXPECT_FALSE(!record.slots[0].address.empty()
                      && record.slots[0].address == record.slots[1].address);
-        const Tile* tile = tiles.Find(record.tileId);
-        ASSERT_NE(tile, nullptr);
+        const std::optional<Tile> tile = tiles.Find(record.tileId);
+        ASSERT_TRUE(tile.has_value());
         EXPECT_EQ(tile->name, FromNetworkText(record.name));
         EXPECT_EQ(tile->location, FromNetworkText(record.location));
         for (std::size_t i = 0; i < record.slots.size(); ++i)
@@ -272,7 +251,7 @@ TEST(RegistryThreads, ReceiveTimerAndPaintRunTogetherAndDrainToEmpty)
     SetClockSource(&FakeSeconds);
 
     CameraRegistry registry;
-    LockedPanel panel;
+    CountedPanel panel;
     CameraCrowd crowd(fakeNow.load());
     std::mt19937 readerRandom(7);
     std::vector<std::string> faults;
@@ -313,8 +292,8 @@ TEST(RegistryThreads, ReceiveTimerAndPaintRunTogetherAndDrainToEmpty)
         reader.join();
 
         SCOPED_TRACE("after round " + std::to_string(round));
-        ExpectConsistent(registry, panel.TilesAtRest());
-        mostCameras = std::max(mostCameras, registry.Cameras().size());
+        ExpectConsistent(registry, panel.Model());
+        mostCameras = std::max(mostCameras, registry.Snapshot().size());
     }
     std::printf("%ld datagrams, %ld ticks, %ld paints; %d tiles added, %d removed, "
                 "%d addresses expired, at most %zu cameras at a pause\n",
@@ -334,14 +313,14 @@ TEST(RegistryThreads, ReceiveTimerAndPaintRunTogetherAndDrainToEmpty)
             panel.PaintAndPoint(readerRandom, faults);
     });
     fakeNow.fetch_add(Expiry + 1);
-    const std::size_t left = registry.Cameras().size();
+    const std::size_t left = registry.Snapshot().size();
     for (std::size_t i = 0; i < left; ++i)
         registry.OnTimer(panel);
     stop.store(true);
     reader.join();
 
-    EXPECT_TRUE(registry.Cameras().empty());
-    EXPECT_EQ(panel.TilesAtRest().Size(), 0u);
+    EXPECT_TRUE(registry.Snapshot().empty());
+    EXPECT_EQ(panel.Model().Size(), 0u);
     EXPECT_TRUE(faults.empty());
     SetClockSource(nullptr);
 }

@@ -1,4 +1,4 @@
-#include "broadcast_recv_native.h"
+#include "discovery/broadcast_recv_native.h"
 #include "test_sockets.h"
 
 #include <clocale>
@@ -21,7 +21,7 @@ protected:
 
     Recorder recorder;
     Listener peer{"0.0.0.0"};
-    std::unique_ptr<BroadcastRecv> endpoint = std::make_unique<NativeBroadcastRecv>();
+    std::unique_ptr<BroadcastRecv> endpoint = std::make_unique<NativeBroadcastRecv>(&PrintReceiveTrace);
 };
 
 TEST_F(BroadcastRecvTest, EmptyTextBroadcastsAndDottedTextIsUnicast)

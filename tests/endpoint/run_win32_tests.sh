@@ -6,7 +6,8 @@
 # takes a while); by default a new one is made and deleted again.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-discovery=$(cd "$here/../../discovery" && pwd)
+root=$(cd "$here/../.." && pwd)
+discovery=$root/discovery
 cxx=x86_64-w64-mingw32-g++-posix
 
 skip() {
@@ -35,8 +36,8 @@ if [[ -n ${KOVIL_WINEPREFIX:-} ]]; then
     flock -w 600 9 || { echo "$KOVIL_WINEPREFIX is in use" >&2; exit 1; }
 fi
 
-"$cxx" -std=c++17 -static -O1 -Wall -Wextra -Wpedantic -Werror -I"$discovery" \
-    "$discovery/udp_endpoint_win32.cpp" "$here/win32_endpoint_test.cpp" \
+"$cxx" -std=c++17 -static -O1 -Wall -Wextra -Wpedantic -Werror -I"$root" \
+    "$discovery/udp_endpoint_win32.cpp" "$discovery/receive_trace.cpp" "$here/win32_endpoint_test.cpp" \
     -o "$work/endpoint_test.exe" -lws2_32 || exit 1
 
 # Wine makes its sockets in the wineserver: one of this prefix still

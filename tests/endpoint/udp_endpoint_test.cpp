@@ -1,5 +1,5 @@
 #include "test_sockets.h"
-#include "udp_endpoint_posix.h"
+#include "discovery/udp_endpoint_posix.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -96,7 +96,7 @@ protected:
 
     // Declared first so that the endpoint, and its receive thread, end first.
     Recorder recorder;
-    UdpEndpointPosix endpoint;
+    UdpEndpointPosix endpoint{&PrintReceiveTrace};
 };
 
 TEST_F(EndpointTest, SecondOpenKeepsFirstPortHandlerAndContext)

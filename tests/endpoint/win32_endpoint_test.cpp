@@ -1,6 +1,6 @@
 // Checks the Winsock endpoint with MinGW alone, under wine: no test
 // framework, one check macro, and a count at the end.
-#include "udp_endpoint_win32.h"
+#include "discovery/udp_endpoint_win32.h"
 
 #include <mswsock.h>
 #include <ws2tcpip.h>
@@ -249,9 +249,9 @@ Milliseconds TimedClose(UdpEndpointWin32& endpoint)
 // Runs before the program starts Winsock for its own sockets.
 void WinsockIsStartedByTheFirstOpenAndCleanedUpAfterTheLast()
 {
-    UdpEndpointWin32 first;
-    UdpEndpointWin32 second;
-    UdpEndpointWin32 neverOpened;
+    UdpEndpointWin32 first{&PrintReceiveTrace};
+    UdpEndpointWin32 second{&PrintReceiveTrace};
+    UdpEndpointWin32 neverOpened{&PrintReceiveTrace};
     CHECK(first.Open(9, CountStray, nullptr) == 0);
     CHECK(second.Open(9, CountStray, nullptr) == 0);
     second.Close();
@@ -270,7 +270,7 @@ void SecondOpenKeepsFirstPortHandlerAndContext()
     Recorder other;
     Listener first("127.0.0.1");
     Listener second("127.0.0.1");
-    UdpEndpointWin32 endpoint;
+    UdpEndpointWin32 endpoint{&PrintReceiveTrace};
     CHECK(endpoint.Open(first.Port(), Recorder::Record, &recorder) == 0);
     CHECK(endpoint.Open(second.Port(), CountStray, &other) == 0);
     first.Answer(Request(endpoint, first), {'o', 'k'});
@@ -295,7 +295,7 @@ void SendReachesTheAddressAtTheOpenedPort()
     };
     Recorder recorder;
     Listener peer("0.0.0.0");
-    UdpEndpointWin32 endpoint;
+    UdpEndpointWin32 endpoint{&PrintReceiveTrace};
     CHECK(endpoint.Open(peer.Port(), Recorder::Record, &recorder) == 0);
     const Bytes payload = Pattern(300);
     for (const Case& c : cases) {
@@ -320,7 +320,7 @@ void NothingIsSentForNoBytesForNoAddressOrWhenClosed()
     };
     Recorder recorder;
     Listener peer("0.0.0.0");
-    UdpEndpointWin32 endpoint;
+    UdpEndpointWin32 endpoint{&PrintReceiveTrace};
     CHECK(endpoint.Open(peer.Port(), Recorder::Record, &recorder) == 0);
     for (const Case& c : cases)
         CHECK(endpoint.Send("data", c.length, c.address) == c.result);
@@ -340,7 +340,7 @@ void EachDatagramIsPrintedAndHandedOverOnce()
     const std::vector<Bytes> answers = {Bytes{0}, Pattern(200), Pattern(65507)};
     Recorder recorder;
     Listener peer("127.0.0.1");
-    UdpEndpointWin32 endpoint;
+    UdpEndpointWin32 endpoint{&PrintReceiveTrace};
     const std::size_t mark = TraceLines().size();
     CHECK(endpoint.Open(peer.Port(), Recorder::Record, &recorder) == 0);
     const Listener::Datagram request = Request(endpoint, peer);
@@ -358,7 +358,7 @@ void AnEmptyDatagramDoesNotEndReceiving()
 {
     Recorder recorder;
     Listener peer("127.0.0.1");
-    UdpEndpointWin32 endpoint;
+    UdpEndpointWin32 endpoint{&PrintReceiveTrace};
     const std::size_t mark = TraceLines().size();
     CHECK(endpoint.Open(peer.Port(), Recorder::Record, &recorder) == 0);
     const Listener::Datagram request = Request(endpoint, peer);
@@ -376,7 +376,7 @@ void IdleLinesComeEvery600MsAndReceivingGoesOn()
 {
     Recorder recorder;
     Listener peer("127.0.0.1");
-    UdpEndpointWin32 endpoint;
+    UdpEndpointWin32 endpoint{&PrintReceiveTrace};
     CHECK(endpoint.Open(peer.Port(), Recorder::Record, &recorder) == 0);
     const Listener::Datagram request = Request(endpoint, peer);
     const std::size_t mark = TraceLines().size();
@@ -407,7 +407,7 @@ void CloseReturnsWithinAbout600Ms()
     const Milliseconds delays[] = {Milliseconds(0), Milliseconds(300), Milliseconds(550)};
     Recorder recorder;
     Listener peer("127.0.0.1");
-    UdpEndpointWin32 endpoint;
+    UdpEndpointWin32 endpoint{&PrintReceiveTrace};
     for (const Milliseconds delay : delays) {
         CHECK(endpoint.Open(peer.Port(), Recorder::Record, &recorder) == 0);
         Request(endpoint, peer);
@@ -451,7 +451,7 @@ void PortUnreachableDoesNotDelayAnswers()
     Recorder recorder;
     Listener responder("127.0.0.1");
     const bool reported = PortUnreachableIsReported(responder.Port());
-    UdpEndpointWin32 endpoint;
+    UdpEndpointWin32 endpoint{&PrintReceiveTrace};
     CHECK(endpoint.Open(responder.Port(), Recorder::Record, &recorder) == 0);
     responder.Answer(Request(endpoint, responder), {'w', 'a', 'r', 'm'});
     CHECK(recorder.WaitFor(1, Patience));

@@ -7,11 +7,10 @@
 // byte is one datagram. After the last one the clock passes the expiry and
 // the timer must take every camera away, one per tick.
 
-#include "camera_list.h"
-#include "camera_registry.h"
-#include "network_text.h"
-#include "now_seconds.h"
-#include "tile_store.h"
+#include "base/network_text.h"
+#include "base/now_seconds.h"
+#include "registry/camera_registry.h"
+#include "tiles/camera_list_model.h"
 
 #include <wx/init.h>
 
@@ -22,7 +21,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -37,24 +38,11 @@ std::int64_t FakeSeconds()
     return now;
 }
 
-// The panel's list operations without its window or its lock: one thread.
-class Panel : public CameraList {
-public:
-    std::int32_t AddCamera(const wxString& name, const AddressSlots& slots,
-                           const wxString& location) override
-    {
-        return tiles.AddCamera(name, slots, location);
-    }
-    void UpdateCamera(std::int32_t id, const wxString& name, const AddressSlots& slots,
-                      const wxString& location) override
-    {
-        tiles.UpdateCamera(id, name, slots, location);
-    }
-    void RemoveCamera(std::int32_t id) override { tiles.RemoveCamera(id); }
-    void RefreshIfChanged() override { tiles.TakeChanged(); }
-
-    TileStore tiles;
-};
+// The panel's list as the window has it; repaints and relayouts go nowhere.
+CameraListModel::Requests Quiet()
+{
+    return {[] {}, [](std::int32_t) {}};
+}
 
 [[noreturn]] void Fail(const char* what)
 {
@@ -63,13 +51,13 @@ public:
 }
 
 // Holds after every datagram and every tick.
-void CheckRecords(const CameraRegistry& registry, TileStore& tiles)
+void CheckRecords(const CameraRegistry& registry, CameraListModel& tiles)
 {
-    const auto& cameras = registry.Cameras();
+    const std::vector<CameraSnapshot> cameras = registry.Snapshot();
     if (tiles.Size() != cameras.size())
         Fail("tile count differs from record count");
     std::set<std::int32_t> ids;
-    for (const auto& [serial, record] : cameras) {
+    for (const CameraSnapshot& record : cameras) {
         const AddressSlots& slots = record.slots;
         if (!slots[0].address.empty() && slots[0].address == slots[1].address)
             Fail("both slots hold the same address");
@@ -79,8 +67,8 @@ void CheckRecords(const CameraRegistry& registry, TileStore& tiles)
         }
         if (!ids.insert(record.tileId).second)
             Fail("two records share a tile");
-        const Tile* tile = tiles.Find(record.tileId);
-        if (tile == nullptr)
+        const std::optional<Tile> tile = tiles.Find(record.tileId);
+        if (!tile)
             Fail("a record without its tile");
         if (tile->name != FromNetworkText(record.name)
             || tile->location != FromNetworkText(record.location))
@@ -92,16 +80,16 @@ void CheckRecords(const CameraRegistry& registry, TileStore& tiles)
     }
 }
 
-void Tick(CameraRegistry& registry, Panel& panel)
+void Tick(CameraRegistry& registry, CameraListModel& panel)
 {
-    const std::size_t before = registry.Cameras().size();
+    const std::size_t before = registry.Snapshot().size();
     registry.OnTimer(panel);
-    const std::size_t after = registry.Cameras().size();
+    const std::size_t after = registry.Snapshot().size();
     if (after + 1 < before || after > before)
         Fail("a tick removed more than one camera, or added one");
     // A tick that removes nothing has walked every record.
     if (after == before) {
-        for (const auto& [serial, record] : registry.Cameras()) {
+        for (const CameraSnapshot& record : registry.Snapshot()) {
             if (record.slots[0].address.empty() && record.slots[1].address.empty())
                 Fail("a camera with no address outlived a full sweep");
             for (const AddressSlot& slot : record.slots) {
@@ -110,10 +98,10 @@ void Tick(CameraRegistry& registry, Panel& panel)
             }
         }
     }
-    CheckRecords(registry, panel.tiles);
+    CheckRecords(registry, panel);
 }
 
-void Receive(CameraRegistry& registry, Panel& panel, const std::uint8_t* bytes,
+void Receive(CameraRegistry& registry, CameraListModel& panel, const std::uint8_t* bytes,
              std::size_t length)
 {
     if (length == 0)
@@ -122,7 +110,7 @@ void Receive(CameraRegistry& registry, Panel& panel, const std::uint8_t* bytes,
     std::unique_ptr<std::uint8_t[]> datagram(new std::uint8_t[length]);
     std::memcpy(datagram.get(), bytes, length);
     registry.OnResponse(datagram.get(), length, panel);
-    CheckRecords(registry, panel.tiles);
+    CheckRecords(registry, panel);
 }
 
 } // namespace
@@ -141,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     now = Start;
     CameraRegistry registry;
-    Panel panel;
+    CameraListModel panel(Quiet());
 
     const std::uint8_t* const end = data + size;
     const std::uint8_t* cursor = data;
@@ -158,12 +146,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     now += Expiry + 1;
-    for (std::size_t left = registry.Cameras().size(); left > 0; --left) {
+    for (std::size_t left = registry.Snapshot().size(); left > 0; --left) {
         Tick(registry, panel);
-        if (registry.Cameras().size() != left - 1)
+        if (registry.Snapshot().size() != left - 1)
             Fail("a tick past every expiry did not remove exactly one camera");
     }
-    if (panel.tiles.Size() != 0)
+    if (panel.Size() != 0)
         Fail("tiles left once every camera has gone");
     return 0;
 }

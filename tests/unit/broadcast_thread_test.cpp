@@ -1,6 +1,6 @@
-#include "broadcast_recv.h"
-#include "broadcast_thread.h"
-#include "discovery_request.h"
+#include "discovery/broadcast_recv.h"
+#include "discovery/broadcast_thread.h"
+#include "discovery/discovery_request.h"
 #include "fake_clock.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "camera_page.h"
+#include "tiles/camera_page.h"
 
 #include <gtest/gtest.h>
 

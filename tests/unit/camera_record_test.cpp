@@ -1,4 +1,4 @@
-#include "camera_record.h"
+#include "registry/camera_record.h"
 #include "fake_clock.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "camera_list.h"
-#include "camera_registry.h"
+#include "registry/camera_list.h"
+#include "registry/camera_registry.h"
 #include "fake_clock.h"
 
 #include <gtest/gtest.h>
@@ -45,9 +45,9 @@ private:
 };
 
 // A free slot's time is never read, so it is left out.
-std::string Describe(const std::string& serial, const CameraRecord& r)
+std::string Describe(const CameraSnapshot& r)
 {
-    std::string text = serial + ": " + r.name + "[";
+    std::string text = r.serial + ": " + r.name + "[";
     for (std::size_t i = 0; i < 2; ++i) {
         if (i > 0)
             text += "|";
@@ -97,8 +97,8 @@ TEST_P(CameraRegistryTest, CallsAndRecords)
     }
     EXPECT_EQ(list.calls, c.calls);
     std::vector<std::string> records;
-    for (const auto& [serial, record] : registry.Cameras())
-        records.push_back(Describe(serial, record));
+    for (const CameraSnapshot& camera : registry.Snapshot())
+        records.push_back(Describe(camera));
     EXPECT_EQ(records, c.records);
 }
 
@@ -196,5 +196,39 @@ const RegistryCase Sweep[] = {
 
 INSTANTIATE_TEST_SUITE_P(Intake, CameraRegistryTest, testing::ValuesIn(Intake));
 INSTANTIATE_TEST_SUITE_P(Sweep, CameraRegistryTest, testing::ValuesIn(Sweep));
+
+class CameraRegistryRead : public FakeClockTest {};
+
+TEST_F(CameraRegistryRead, SnapshotAndDetailsCopyWhatWasReceived)
+{
+    CameraRegistry registry;
+    RecordingList list;
+    const std::string later = R"({"ip":"10.0.0.9","Name":"B\u00e4r","serial":"A"})";
+    FakeClock::now = 100;
+    registry.OnResponse(CamSecond.data(), CamSecond.size(), list); // serial S1, tile 4096
+    FakeClock::now = 103;
+    registry.OnResponse(later.data(), later.size(), list); // serial A, tile 4097
+    registry.OnResponse(Cam.data(), Cam.size(), list);
+
+    const std::vector<CameraSnapshot> all = registry.Snapshot();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].serial, "A"); // serial order
+    EXPECT_EQ(all[0].name, "B\xc3\xa4r");
+    EXPECT_EQ(all[0].firstSeen, 1u);
+    EXPECT_EQ(all[1].serial, "S1");
+    EXPECT_EQ(all[1].firstSeen, 0u);
+    EXPECT_EQ(all[1].location, "Hall");
+    EXPECT_EQ(all[1].slots[0].address, "5.6.7.8");
+    EXPECT_EQ(all[1].slots[0].lastSeen, 100);
+    EXPECT_EQ(all[1].slots[1].address, "1.2.3.4");
+    EXPECT_EQ(all[1].slots[1].lastSeen, 103);
+
+    const std::optional<CameraSnapshot> one = registry.Details(4096);
+    ASSERT_TRUE(one.has_value());
+    EXPECT_EQ(one->serial, "S1");
+    EXPECT_EQ(one->tileId, 4096);
+    EXPECT_FALSE(registry.Details(4098).has_value());
+    EXPECT_FALSE(registry.Details(-1).has_value());
+}
 
 } // namespace

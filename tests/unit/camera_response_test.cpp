@@ -1,5 +1,5 @@
-#include "camera_response.h"
-#include "discovery_request.h"
+#include "discovery/camera_response.h"
+#include "discovery/discovery_request.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "discovery_request.h"
+#include "discovery/discovery_request.h"
 
 #include <gtest/gtest.h>
 

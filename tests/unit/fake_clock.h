@@ -1,6 +1,6 @@
 #pragma once
 
-#include "now_seconds.h"
+#include "base/now_seconds.h"
 
 #include <gtest/gtest.h>
 

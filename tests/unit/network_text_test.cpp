@@ -1,4 +1,4 @@
-#include "network_text.h"
+#include "base/network_text.h"
 
 #include <gtest/gtest.h>
 

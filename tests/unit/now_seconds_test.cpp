@@ -1,4 +1,4 @@
-#include "now_seconds.h"
+#include "base/now_seconds.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tile_store.h"
+#include "tiles/tile_store.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +86,7 @@ TEST(TileStore, RectanglesAndContentHeight)
     for (std::size_t i = 0; i < ids.size(); ++i) {
         const Tile* tile = store.Find(ids[i]);
         ASSERT_NE(tile, nullptr);
-        EXPECT_EQ(tile->rect, wxRect(10, 10 + 110 * static_cast<int>(i), 210, 100)) << i;
+        EXPECT_EQ(tile->rect, (TileRect{10, 10 + 110 * static_cast<int>(i), 210, 100})) << i;
         EXPECT_EQ(tile->addresses[0], "1.2.3.4");
     }
     EXPECT_EQ(store.ContentHeight(), 44);
@@ -256,7 +256,7 @@ TEST(TileStore, TilesMeetingShortLabelsIsTheRowsOfTheRegion)
     const auto meeting = store.TilesMeeting(230, 240, LineHeight);
     ASSERT_EQ(meeting.size(), 1u);
     EXPECT_EQ(meeting[0].first, c);
-    EXPECT_EQ(meeting[0].second.rect, wxRect(10, 230, 210, 100));
+    EXPECT_EQ(meeting[0].second.rect, (TileRect{10, 230, 210, 100}));
     EXPECT_EQ(meeting[0].second.name, "c");
 }
 

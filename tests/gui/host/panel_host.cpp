@@ -3,9 +3,9 @@
 // receive handler from a worker thread, as the endpoint would; a line
 // "@clock N" sets the clock to N seconds and "@clock +N" moves it on, so
 // expiry can be watched without waiting.
-#include "broadcast_thread.h"
-#include "now_seconds.h"
-#include "web_frame.h"
+#include "discovery/broadcast_thread.h"
+#include "base/now_seconds.h"
+#include "ui/web_frame.h"
 
 #include <wx/app.h>
 #include <wx/log.h>
@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -106,8 +107,8 @@ public:
             std::fprintf(stderr, "usage: kovil-panel-host FIFO\n");
             return false;
         }
-        CreateBroadcastThread();
-        auto* frame = new WebFrame();
+        broadcast.emplace();
+        auto* frame = new WebFrame(*broadcast);
         frame->SetInitialSize(wxSize(1440, 810));
         // The feed must stop before the window it feeds is destroyed.
         frame->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
@@ -123,11 +124,12 @@ public:
     int OnExit() override
     {
         feed.Stop();
-        DestroyBroadcastThread();
+        broadcast.reset();
         return wxApp::OnExit();
     }
 
 private:
+    std::optional<BroadcastThread> broadcast;
     FeedReader feed;
     std::string feedPath;
 };

@@ -1,6 +1,6 @@
-#include "tile_store.h"
+#include "tiles/tile_store.h"
 
-#include "network_text.h"
+#include "base/network_text.h"
 
 #include <algorithm>
 #include <limits>
@@ -109,7 +109,7 @@ void TileStore::EnsurePlaces()
     rows.reserve(order.size());
     for (const OrderKey& key : order) {
         const int top = Margin + RowHeight * static_cast<int>(rows.size());
-        key.tile->rect = wxRect(Margin, top, TileWidth, TileHeight);
+        key.tile->rect = TileRect{Margin, top, TileWidth, TileHeight};
         rows.push_back(key.id);
     }
     placesDirty = false;

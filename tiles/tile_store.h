@@ -1,8 +1,7 @@
 #pragma once
 
-#include "camera_record.h"
+#include "registry/camera_record.h"
 
-#include <wx/gdicmn.h>
 #include <wx/string.h>
 
 #include <array>
@@ -12,13 +11,31 @@
 #include <set>
 #include <vector>
 
+// A tile's box in content pixels; left and top edges inside, right and
+// bottom edges outside.
+struct TileRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+
+    bool Contains(int px, int py) const
+    {
+        return px >= x && px < x + width && py >= y && py < y + height;
+    }
+    bool operator==(const TileRect& other) const
+    {
+        return x == other.x && y == other.y && width == other.width && height == other.height;
+    }
+};
+
 // What the list shows of one camera. rect is in content coordinates
 // (pixels from the top of the whole list).
 struct Tile {
     wxString name;
     std::array<wxString, 2> addresses;
     wxString location;
-    wxRect rect;
+    TileRect rect;
     bool selected = false;
 };
 

@@ -1,0 +1,67 @@
+#include "tiles/camera_list_model.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+AddressSlots At(const char* first, const char* second = "")
+{
+    AddressSlots slots;
+    slots[0].address = first;
+    slots[1].address = second;
+    return slots;
+}
+
+// What the model asks of its window, in order.
+struct Window {
+    std::vector<std::string> asked;
+    CameraListModel model{{[this] { asked.push_back("repaint"); },
+                           [this](std::int32_t height) {
+                               asked.push_back("relayout " + std::to_string(height));
+                           }}};
+};
+
+TEST(CameraListModel, AsksForARepaintOnlyWhenATileChanges)
+{
+    Window window;
+    const std::int32_t id = window.model.AddCamera("Cam", At("10.0.0.1"), "Hall");
+    window.model.UpdateCamera(id, "Door", At("10.0.0.1"), "Hall");
+    window.model.UpdateCamera(id + 1, "Nobody", At("10.0.0.2"), "");
+    window.model.RemoveCamera(id);
+    EXPECT_EQ(window.asked, (std::vector<std::string>{"repaint"}));
+}
+
+TEST(CameraListModel, RelayoutOnceWhenTilesCameOrWent)
+{
+    Window window;
+    window.model.RefreshIfChanged();
+    const std::int32_t id = window.model.AddCamera("Cam", At("10.0.0.1"), "Hall");
+    window.model.AddCamera("Yard", At("10.0.0.2"), "Out");
+    window.model.RefreshIfChanged();
+    window.model.RefreshIfChanged();
+    window.model.UpdateCamera(id, "Cam", At("", "10.0.0.3"), "Hall"); // addresses moved
+    window.model.RefreshIfChanged();
+    EXPECT_EQ(window.asked,
+              (std::vector<std::string>{"relayout 33", "repaint", "relayout 33"}));
+}
+
+TEST(CameraListModel, SelectAtSelectsTheTileUnderThePoint)
+{
+    Window window;
+    window.model.AddCamera("B", At("10.0.0.2"), "");
+    const std::int32_t first = window.model.AddCamera("A", At("10.0.0.1"), "");
+
+    EXPECT_FALSE(window.model.SelectAt(5, 5).has_value()); // the margin
+    const std::optional<Tile> tile = window.model.SelectAt(20, 20);
+    ASSERT_TRUE(tile.has_value());
+    EXPECT_TRUE(tile->selected);
+    EXPECT_EQ(tile->name, "A");
+    EXPECT_EQ(tile->addresses[0], "10.0.0.1");
+    EXPECT_EQ(window.model.HitTest(20, 20), first);
+    EXPECT_TRUE(window.model.Find(first)->selected);
+    EXPECT_EQ(window.model.Size(), 2u);
+}
+
+} // namespace

@@ -1,0 +1,74 @@
+#include "tiles/camera_list_model.h"
+
+CameraListModel::CameraListModel(Requests requests) : requests(std::move(requests)) {}
+
+std::int32_t CameraListModel::AddCamera(const wxString& name, const AddressSlots& slots,
+                                        const wxString& location)
+{
+    wxMutexLocker guard(lock);
+    return tiles.AddCamera(name, slots, location);
+}
+
+void CameraListModel::UpdateCamera(std::int32_t id, const wxString& name,
+                                   const AddressSlots& slots, const wxString& location)
+{
+    wxMutexLocker guard(lock);
+    if (tiles.UpdateCamera(id, name, slots, location))
+        requests.repaint();
+}
+
+void CameraListModel::RemoveCamera(std::int32_t id)
+{
+    wxMutexLocker guard(lock);
+    tiles.RemoveCamera(id);
+}
+
+void CameraListModel::RefreshIfChanged()
+{
+    bool changed;
+    std::int32_t contentHeight;
+    {
+        wxMutexLocker guard(lock);
+        changed = tiles.TakeChanged();
+        contentHeight = tiles.ContentHeight();
+    }
+    if (changed)
+        requests.relayout(contentHeight);
+}
+
+std::vector<std::pair<std::int32_t, Tile>> CameraListModel::TilesMeeting(int top, int bottom,
+                                                                         int lineHeight)
+{
+    wxMutexLocker guard(lock);
+    return tiles.TilesMeeting(top, bottom, lineHeight);
+}
+
+std::optional<std::int32_t> CameraListModel::HitTest(int x, int y)
+{
+    wxMutexLocker guard(lock);
+    return tiles.HitTest(x, y);
+}
+
+std::optional<Tile> CameraListModel::Find(std::int32_t id)
+{
+    wxMutexLocker guard(lock);
+    if (const Tile* tile = tiles.Find(id))
+        return *tile;
+    return std::nullopt;
+}
+
+std::optional<Tile> CameraListModel::SelectAt(int x, int y)
+{
+    wxMutexLocker guard(lock);
+    const std::optional<std::int32_t> hit = tiles.HitTest(x, y);
+    if (!hit)
+        return std::nullopt;
+    tiles.Select(*hit);
+    return *tiles.Find(*hit);
+}
+
+std::size_t CameraListModel::Size()
+{
+    wxMutexLocker guard(lock);
+    return tiles.Size();
+}

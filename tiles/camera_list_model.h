@@ -1,0 +1,49 @@
+#pragma once
+
+#include "registry/camera_list.h"
+#include "tiles/tile_store.h"
+
+#include <wx/thread.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+// The camera list panel without its window: the tiles behind the panel
+// lock. The registry calls the list operations, UpdateCamera also on the
+// receive thread; readers hold the lock only to copy, so no toolkit call
+// that may send events back runs under it.
+class CameraListModel : public CameraList {
+public:
+    struct Requests {
+        // Any thread, possibly under the registry lock: must only queue.
+        std::function<void()> repaint;
+        // The timer's thread, outside the lock: the list's height in scroll
+        // units changed, or tiles came or went.
+        std::function<void(std::int32_t contentHeight)> relayout;
+    };
+
+    explicit CameraListModel(Requests requests);
+
+    std::int32_t AddCamera(const wxString& name, const AddressSlots& slots,
+                           const wxString& location) override;
+    void UpdateCamera(std::int32_t id, const wxString& name, const AddressSlots& slots,
+                      const wxString& location) override;
+    void RemoveCamera(std::int32_t id) override;
+    void RefreshIfChanged() override;
+
+    std::vector<std::pair<std::int32_t, Tile>> TilesMeeting(int top, int bottom, int lineHeight);
+    std::optional<std::int32_t> HitTest(int x, int y);
+    std::optional<Tile> Find(std::int32_t id);
+    // Selects the tile under a content point and returns it as selected.
+    std::optional<Tile> SelectAt(int x, int y);
+    std::size_t Size();
+
+private:
+    wxMutex lock;
+    TileStore tiles;
+    const Requests requests;
+};
