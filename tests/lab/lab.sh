@@ -1,23 +1,37 @@
 # shellcheck shell=bash
 # Test lab for the GUI and network tests: Xvfb, network namespaces, background
-# processes, waits with deadlines and simple checks. Source it, then lab_init.
-# Needs root for namespaces; safe under `set -euo pipefail`.
+# processes, waits with deadlines and simple checks. Source it, then lab_begin
+# (or lab_init). Needs root for namespaces; safe under `set -euo pipefail`.
 #
+#   lab_begin [VAR...]               root or skip, lab_init, each VAR set, and
+#                                    $KOVIL_ARTIFACTS made if set: a test's start
 #   lab_require_root [WHY]           exit 77 (skipped) unless root
+#   lab_require_tools CMD...         exit 77 (skipped) unless each is on $PATH
 #   lab_init                         $LAB_DIR, $LAB_TAG, cleanup traps
 #   lab_on_exit CMD...               run CMD at exit (reverse order)
 #   lab_check DESC CMD...            PASS/FAIL line; a failure fails the script
 #   lab_must DESC CMD...             same, but a failure ends it at once
 #   lab_pass MSG | lab_fail MSG | lab_die MSG
 #   lab_wait_for SECONDS CMD...      poll CMD every 0.1 s; 1 on time-out
+#   lab_now | lab_elapsed A B | lab_ms_since A | lab_between A B LOW HIGH
 #   lab_bg LOG CMD...                start CMD; prints its pid, sets $LAB_PID
 #   lab_ns_bg NAME LOG CMD...        the same inside namespace NAME
+#   lab_ns_bg_split NAME OUT ERR CMD...   the same, stdout and stderr apart
 #   lab_wait_exit PID SECONDS [EXPECTED]   sets $LAB_STATUS
 #   lab_stop PID
 #   lab_xvfb | lab_openbox           $DISPLAY, $LAB_DISPLAY, $LAB_XVFB_PID
 #   lab_wait_window REGEX SECONDS    prints the window id
+#   lab_window_gone TITLE_REGEX      true while no such window is visible
 #   lab_close_window WID | lab_click WID X Y
+#   lab_xwin COMMAND ARG...          xwin.py: geometry, hints, state, icon...
+#   lab_geometry_has WID LINE...     each LINE ("size W H", "pos X Y") is one
+#                                    of xwin.py geometry's
+#   lab_geometry_field WID NAME      prints the values of geometry's line NAME
 #   lab_screenshot FILE [WID]
+#   lab_shot FILE [WID [CROP]]       8-bit PPM of root or WID, CROP WxH+X+Y
+#   lab_keep FILE NAME               FILE converted to $KOVIL_ARTIFACTS/NAME
+#   lab_read COMMAND ARG...          readout.py: readings and checks of shots
+#                                    and simulator logs (slots, unicasts...)
 #   lab_pixel FILE X Y               prints "R G B"
 #   lab_region FILE X Y W H          prints "R G B SHARE" of the commonest colour
 #   lab_region_is FILE X Y W H R G B [MIN_SHARE]
@@ -37,6 +51,7 @@ _LAB_SOURCED=1
 _LAB_HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 _LAB_PY=/usr/bin/python3 # Debian's, which has python3-xlib; pyenv's has not
 _LAB_XWIN=$_LAB_HERE/xwin.py
+_LAB_READOUT=$_LAB_HERE/readout.py
 
 _lab_err() { printf 'lab: %s\n' "$*" >&2; }
 
@@ -146,6 +161,13 @@ lab_require_root() {
   exit 77
 }
 
+lab_require_tools() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing" >&2; exit 77; }
+  done
+}
+
 lab_init() {
   if [[ -n ${_LAB_STATE:-} ]]; then
     _lab_err "lab_init called twice"
@@ -169,6 +191,17 @@ lab_init() {
   trap 'exit 129' HUP
   trap 'exit 130' INT
   trap 'exit 143' TERM
+}
+
+# The opening of every GUI test; a variable it needs that is unset ends it.
+lab_begin() {
+  lab_require_root
+  lab_init || exit
+  local v
+  for v in "$@"; do
+    [[ -n ${!v:-} ]] || { _lab_err "$v is not set"; exit 2; }
+  done
+  [[ -z ${KOVIL_ARTIFACTS:-} ]] || mkdir -p "$KOVIL_ARTIFACTS"
 }
 
 lab_on_exit() {
@@ -290,6 +323,8 @@ lab_must() {
 lab_now() { echo "$EPOCHREALTIME"; }
 # Seconds from stamp A to stamp B, to the millisecond.
 lab_elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f\n", b - a }'; }
+# Whole milliseconds since stamp A.
+lab_ms_since() { local a=${1//[!0-9]/} b=${EPOCHREALTIME//[!0-9]/}; echo $(((10#$b - 10#$a) / 1000)); }
 # True if A - B lies within [LOW, HIGH].
 lab_between() { awk -v a="$1" -v b="$2" -v lo="$3" -v hi="$4" 'BEGIN { d = a - b; exit !(lo <= d && d <= hi) }'; }
 
@@ -329,6 +364,13 @@ lab_ns_bg() {
   local ns
   ns=$(lab_ns "$1") || return
   lab_bg "$2" ip netns exec "$ns" "${@:3}"
+}
+
+# For a program whose stdout is checked on its own. The pid stays the
+# command's: the shell in between execs it.
+lab_ns_bg_split() {
+  (($# >= 4)) || { _lab_err "usage: lab_ns_bg_split NAME OUT ERR CMD..."; return 2; }
+  lab_ns_bg "$1" "$3" sh -c 'out=$1; shift; exec "$@" >"$out"' sh "$2" "${@:4}"
 }
 
 # Waits until a process from lab_bg/lab_ns_bg has ended. Sets LAB_STATUS to
@@ -440,6 +482,12 @@ lab_wait_window() {
   echo "$_LAB_WID"
 }
 
+lab_window_gone() {
+  (($# == 1)) || { _lab_err "usage: lab_window_gone TITLE_REGEX"; return 2; }
+  _lab_need_display || return
+  ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1
+}
+
 lab_close_window() {
   (($# == 1)) || { _lab_err "usage: lab_close_window WID"; return 2; }
   _lab_need_display || return
@@ -456,6 +504,50 @@ lab_screenshot() {
   (($# == 1 || $# == 2)) || { _lab_err "usage: lab_screenshot FILE [WID]"; return 2; }
   _lab_need_display || return
   _lab_do timeout 20 import -window "${2:-root}" "$1"
+}
+
+lab_shot() {
+  (($# >= 1 && $# <= 3)) || { _lab_err "usage: lab_shot FILE [WID [CROP]]"; return 2; }
+  _lab_need_display || return
+  local crop=()
+  [[ -n ${3:-} ]] && crop=(-crop "$3" +repage)
+  # Without -depth 8 ImageMagick may write 16 bits per channel.
+  _lab_do timeout 20 import -window "${2:-root}" "${crop[@]}" -depth 8 "ppm:$1"
+}
+
+lab_keep() {
+  (($# == 2)) || { _lab_err "usage: lab_keep FILE NAME"; return 2; }
+  [[ -n ${KOVIL_ARTIFACTS:-} ]] || { _lab_err "KOVIL_ARTIFACTS is not set"; return 2; }
+  _lab_do convert "$1" "$KOVIL_ARTIFACTS/$2"
+}
+
+lab_xwin() {
+  (($# >= 1)) || { _lab_err "usage: lab_xwin COMMAND ARG..."; return 2; }
+  "$_LAB_PY" "$_LAB_XWIN" "$@"
+}
+
+lab_geometry_has() {
+  (($# >= 2)) || { _lab_err "usage: lab_geometry_has WID LINE..."; return 2; }
+  local out line
+  out=$(lab_xwin geometry "$1") || return
+  for line in "${@:2}"; do
+    [[ $'\n'$out$'\n' == *$'\n'$line$'\n'* ]] || return 1
+  done
+}
+
+lab_geometry_field() {
+  (($# == 2)) || { _lab_err "usage: lab_geometry_field WID NAME"; return 2; }
+  local out line
+  out=$(lab_xwin geometry "$1") || return
+  while read -r line; do
+    [[ $line == "$2 "* ]] && echo "${line#"$2 "}"
+  done <<<"$out"
+  return 0
+}
+
+lab_read() {
+  (($# >= 1)) || { _lab_err "usage: lab_read COMMAND ARG..."; return 2; }
+  "$_LAB_PY" "$_LAB_READOUT" "$@"
 }
 
 lab_pixel() {

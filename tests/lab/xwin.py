@@ -11,6 +11,8 @@ Exit status: 0 done, 1 an expectation (--expect) not met, 2 error or usage.
                          "pos X Y" of its top left on the root window, and
                          "frame L R T B" if a window manager set extents
   state WID              "viewable", "unviewable" or "unmapped"
+  icon WID PNG           how far the window's 32 x 32 _NET_WM_ICON is from
+                         PNG; exit 1 if by more than 8 on a channel
   pixel FILE X Y         "R G B" (8 bits each) of one pixel
   region FILE X Y W H    "R G B SHARE": most common colour and its share
       [--expect R G B] [--min-share F]
@@ -21,6 +23,7 @@ standard input.
 """
 
 import argparse
+import subprocess
 import sys
 
 from shots import Failure, colours, read_image
@@ -103,6 +106,40 @@ def cmd_state(a):
     print(names[w.get_attributes().map_state])
 
 
+def cmd_icon(a):
+    from Xlib import Xatom
+
+    d, w = open_window(a.wid)
+    prop = w.get_full_property(d.intern_atom("_NET_WM_ICON"), Xatom.CARDINAL)
+    if not prop:
+        raise Failure("no _NET_WM_ICON")
+    data, sizes, got = list(prop.value), [], None
+    while len(data) >= 2:
+        w_, h_ = data[0], data[1]
+        sizes.append(f"{w_}x{h_}")
+        if (w_, h_) == (32, 32):
+            got = data[2:2 + 32 * 32]
+        data = data[2 + w_ * h_:]
+    if got is None:
+        raise Failure(f"no 32 x 32 icon among {sizes}")
+    r = subprocess.run(["convert", a.png, "-depth", "8", "rgba:-"], capture_output=True, timeout=60)
+    if r.returncode != 0:
+        raise Failure(f"convert failed on {a.png}: {r.stderr.decode(errors='replace').strip()}")
+    want = r.stdout
+    worst = 0
+    for i, argb in enumerate(got):
+        al, red, green, blue = argb >> 24 & 255, argb >> 16 & 255, argb >> 8 & 255, argb & 255
+        wr, wg, wb, wa = want[i * 4:i * 4 + 4]
+        worst = max(worst, abs(al - wa))
+        if wa == 255:  # colour only counts where the pixel is opaque
+            worst = max(worst, abs(red - wr), abs(green - wg), abs(blue - wb))
+    print(f"icons {' '.join(sizes)}; 32 x 32 differs from {a.png.rsplit('/', 1)[-1]} by {worst} at most")
+    if worst > 8:
+        print("the 32 x 32 icon is not the program's", file=sys.stderr)
+        return 1
+    return 0
+
+
 def check_box(width, height, x, y, w, h):
     if w < 1 or h < 1 or x < 0 or y < 0 or x + w > width or y + h > height:
         raise Failure(f"rectangle {w}x{h}+{x}+{y} is outside the {width}x{height} image")
@@ -143,6 +180,10 @@ def main():
         s = sub.add_parser(name)
         s.add_argument("wid", type=window_id)
         s.set_defaults(fn=fn)
+    s = sub.add_parser("icon")
+    s.add_argument("wid", type=window_id)
+    s.add_argument("png")
+    s.set_defaults(fn=cmd_icon)
     s = sub.add_parser("pixel")
     s.add_argument("file")
     s.add_argument("x", type=int)
