@@ -4,148 +4,20 @@
 # camera pages, the About box, a camera that falls silent, and closing.
 set -euo pipefail
 source "${KOVIL_LAB:?}/lab.sh"
-lab_require_root
-lab_init
-: "${KOVIL_APP:?}" "${KOVIL_SIM:?}" "${KOVIL_ARTIFACTS:?}"
-mkdir -p "$KOVIL_ARTIFACTS"
-PY=/usr/bin/python3
+lab_begin KOVIL_APP KOVIL_SIM KOVIL_ARTIFACTS
 
-# Reads the simulators' JSON logs and the screenshots.
-cat >"$LAB_DIR/accept.py" <<'PY'
-import colorsys, importlib.machinery, importlib.util, os, re, sys
-
-sys.path.insert(0, os.environ["KOVIL_LAB"])
-from shots import REQUEST, commonest, events, fail, main, read_image, slot_name
-
-
-def slots(path):
-    image = read_image(path)
-    print(" ".join(slot_name(image, i, 0.95) for i in range(6)))
-
-
-def button_row(path):
-    """The middle of the button row: the bar starts bh + 10 px above the
-    bottom, the buttons 5 px below its top."""
-    width, height, raster = image = read_image(path)
-    top = height
-    while top > 0 and commonest(image, 0, top - 1, 2, 1)[0] == (0, 102, 153):
-        top -= 1
-    bh = height - top - 10
-    if not 10 <= bh <= 100:
-        fail("no button bar at the bottom of the pane (bar %d px)" % (height - top))
-    print(top + 5 + bh // 2)
-
-
-def page_colour(path, sim, serial):
-    """The camera page's background, an HSL colour made from the serial."""
-    loader = importlib.machinery.SourceFileLoader("camera_sim", sim)
-    module = importlib.util.module_from_spec(importlib.util.spec_from_loader("camera_sim", loader))
-    loader.exec_module(module)
-    h, s, l = map(float, re.findall(r"[\d.]+", module.color_for(serial)))
-    want = [round(c * 255) for c in colorsys.hls_to_rgb(h / 360, l / 100, s / 100)]
-    # Below the text of the page, which is all background.
-    got, share = commonest(read_image(path), 600, 500, 600, 280)
-    if share < 0.99 or max(abs(a - b) for a, b in zip(got, want)) > 3:
-        fail("page shows %s (%.2f of the area), want %s for %s" % (got, share, want, serial))
-
-
-def gets(log):
-    print(sum(1 for e in events(log, "http") if e["method"] == "GET" and e["path"] == "/"))
-
-
-def count(log, kind="recv"):
-    print(len(events(log, kind)))
-
-
-def unicasts(log, pressed, entered, tool, dst):
-    """From the entry on, one request a cycle straight to the camera."""
-    pressed, entered = float(pressed), float(entered)
-    got = events(log, "recv")
-    for e in got:
-        if bytes.fromhex(e["hex"]) != REQUEST:
-            fail("not the request: %s" % e["hex"])
-        if e["dst"] != dst or e["src"].split(":")[0] != tool:
-            fail("request %s -> %s, want %s -> %s" % (e["src"], e["dst"], tool, dst))
-    first = got[0]["time"]
-    window = [e for e in got if first <= e["time"] < first + 3]
-    print("first %.3f s after the dialog went, %d in the 3 s from it"
-          % (first - entered, len(window)))
-    if not pressed < first <= entered + 0.2:
-        fail("the first request came %.3f s after the dialog went" % (first - entered))
-    if not 24 <= len(window) <= 36:
-        fail("%.1f requests a second, want 8 to 12" % (len(window) / 3))
-
-
-def last_reply(log):
-    print("%.6f" % events(log, "reply")[-1]["time"])
-
-
-def recv_after(when, *logs):
-    late = [e for log in logs for e in events(log, "recv") if e["time"] > float(when)]
-    if late:
-        fail("%d requests after the program ended, first at %.3f" % (len(late), late[0]["time"]))
-
-
-def about_text(path):
-    """Three lines of dark text, the third after an empty line, and the
-    link in blue right below them, left-aligned with the text."""
-    width, height, raster = read_image(path)
-    rows = []
-    for y in range(height):
-        dark, blue = [], []
-        for x in range(48, width - 10):
-            r, g, b = raster[(y * width + x) * 3:(y * width + x) * 3 + 3]
-            if r + g + b < 300:
-                dark.append(x)
-            elif b > r + 60 and b > 120:
-                blue.append(x)
-        rows.append("d" if dark else "b" if blue else " ")
-        if dark or blue:
-            rows[-1] += " %d" % min(dark or blue)
-    runs = []  # (kind, first row, last row, leftmost x)
-    for y, row in enumerate(rows):
-        kind = row[0]
-        if kind == " ":
-            continue
-        left = int(row[2:])
-        if runs and runs[-1][0] == kind and runs[-1][2] == y - 1:
-            k, y0, _, x0 = runs[-1]
-            runs[-1] = (k, y0, y, min(x0, left))
-        else:
-            runs.append((kind, y, y, left))
-    # The button row below has dark text of its own.
-    runs = [r for r in runs if r[2] - r[1] >= 4][:4]
-    print("text runs (kind, rows, left):", runs)
-    if [r[0] for r in runs] != ["d", "d", "d", "b"]:
-        fail("want three dark lines and a link")
-    pitch = runs[1][1] - runs[0][1]
-    if not 1.6 * pitch <= runs[2][1] - runs[1][1] <= 2.4 * pitch:
-        fail("no empty line before the third line")
-    if not runs[3][1] - runs[2][1] <= 1.6 * pitch:
-        fail("the link is not right below the text")
-    if abs(runs[3][3] - min(r[3] for r in runs[:3])) > 3:
-        fail("the link is not left-aligned with the text")
-
-
-if __name__ == "__main__":
-    main(globals())
-PY
-acc() { "$PY" "$LAB_DIR/accept.py" "$@"; }
-
-
-shoot() { timeout 10 import -window root -crop 1440x810+0+0 +repage -depth 8 "ppm:$1"; }
+shoot() { lab_shot "$1" root 1440x810+0+0; }
 slots_are() {
   local got
-  shoot "$LAB_DIR/shot.ppm" && got=$(acc slots "$LAB_DIR/shot.ppm") || return 1
+  shoot "$LAB_DIR/shot.ppm" && got=$(lab_read slots "$LAB_DIR/shot.ppm") || return 1
   SLOTS=$got
   [[ $got =~ $1 ]]
 }
-page() { shoot "$LAB_DIR/page.ppm" && acc page-colour "$LAB_DIR/page.ppm" "$KOVIL_SIM" "$1" 2>"$LAB_DIR/page.err"; }
+page() { shoot "$LAB_DIR/page.ppm" && lab_read page-shows "$LAB_DIR/page.ppm" "$KOVIL_SIM" "$1" 2>"$LAB_DIR/page.err"; }
 # Shows the camera page of SERIAL within 5 s; says what it saw if not.
 shows_page() {
   if lab_wait_for 5 page "$2"; then lab_pass "$1"; else lab_fail "$1: $(cat "$LAB_DIR/page.err")"; fi
 }
-window_gone() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 
 tool=10.201.0.1
 lab_bridge
@@ -183,11 +55,10 @@ done
 
 lab_xvfb
 start=$(lab_now)
-lab_ns_bg tool "$LAB_DIR/app.err" bash -c 'exec "$1" >"$2"' app "$KOVIL_APP" "$LAB_DIR/app.out" >/dev/null
+lab_ns_bg_split tool "$LAB_DIR/app.out" "$LAB_DIR/app.err" "$KOVIL_APP" >/dev/null
 app=$LAB_PID
 wid=$(lab_wait_window '^Kovil Discovery$' 10) || lab_die "no main window"
-lab_must "the main window sits at 0,0" bash -c '"$1" "$2" geometry "$3" | grep -qx "pos 0 0"' \
-  _ "$PY" "$KOVIL_LAB/xwin.py" "$wid"
+lab_must "the main window sits at 0,0" lab_geometry_has "$wid" "pos 0 0"
 
 SLOTS=
 if lab_wait_for 5 slots_are '^tile tile tile empty empty empty$'; then
@@ -196,7 +67,7 @@ if lab_wait_for 5 slots_are '^tile tile tile empty empty empty$'; then
 else
   lab_die "three tiles did not appear (pane: $SLOTS)"
 fi
-row=$(acc button-row "$LAB_DIR/shot.ppm") || lab_die "no button bar"
+row=$(lab_read button-row "$LAB_DIR/shot.ppm") || lab_die "no button bar"
 detect_at=(171 "$row") about_at=(58 "$row")
 
 # Opens the Detect Camera dialog and gives it the keyboard, as a window
@@ -206,13 +77,13 @@ open_detect() {
   local d size
   d=$(lab_wait_window '^Manual Camera Detection$' 5) || return
   timeout 5 xdotool windowfocus --sync "$d" || return
-  size=$("$PY" "$KOVIL_LAB/xwin.py" geometry "$d" | sed -n 's/^size //p')
+  size=$(lab_geometry_field "$d" size)
   read -r DIALOG_W DIALOG_H <<<"$size"
   DIALOG=$d
 }
 # The dialog's buttons: Cancel, then OK at its bottom right.
 click_in_dialog() { lab_click "$DIALOG" "$(($DIALOG_W - $1))" "$(($DIALOG_H - 30))"; }
-gone_detect() { lab_wait_for 3 window_gone '^Manual Camera Detection$'; }
+gone_detect() { lab_wait_for 3 lab_window_gone '^Manual Camera Detection$'; }
 
 lab_must "Detect Camera opens its dialog" open_detect
 xdotool type --delay 20 "${ip[14]}"
@@ -225,12 +96,12 @@ lab_check "OK with an empty field closes the dialog" gone_detect
 # would have arrived by now.
 sleep 1
 lab_check "neither Cancel nor an empty OK nor the broadcast reached the camera behind the router" \
-  test "$(acc count "${logs[3]}")" -eq 0
+  test "$(lab_read count "${logs[3]}")" -eq 0
 
 lab_must "Detect Camera opens its dialog a third time" open_detect
 xdotool type --delay 20 "${ip[14]}"
 shoot "$LAB_DIR/detect.ppm"
-convert "$LAB_DIR/detect.ppm" "$KOVIL_ARTIFACTS/detect-camera.png"
+lab_keep "$LAB_DIR/detect.ppm" detect-camera.png
 pressed=$(lab_now)
 xdotool key Return
 # GTK holds an activated button down for 250 ms before it counts as clicked.
@@ -244,18 +115,18 @@ fi
 three_more() { lab_between "$(lab_now)" "$entered" 3.8 1e9; }
 lab_wait_for 5 three_more
 lab_check "the typed address gets the request straight, 8 to 12 a second" \
-  acc unicasts "${logs[3]}" "$pressed" "$entered" "$tool" "${ip[14]}:4000"
+  lab_read unicasts "${logs[3]}" "${ip[14]}:4000" --src="$tool" --pressed="$pressed" --entered="$entered"
 
 # Clicks tile INDEX (from 0) and checks that camera N's page opens there:
 # its colour, and one GET / on N's address and on no other.
 opens_page() {
   local i=$1 n=$2 m got others=
   local -A gets_before=()
-  for m in "${cams[@]}"; do gets_before[$m]=$(acc gets "$LAB_DIR/cam$m.log"); done
+  for m in "${cams[@]}"; do gets_before[$m]=$(lab_read gets "$LAB_DIR/cam$m.log"); done
   lab_click "$wid" 115 $((10 + 110 * i + 50))
   shows_page "tile $((i + 1)) shows the page of ${serial[$n]} (its colour)" "${serial[$n]}"
   for m in "${cams[@]}"; do
-    got=$(acc gets "$LAB_DIR/cam$m.log")
+    got=$(lab_read gets "$LAB_DIR/cam$m.log")
     if [[ $m == "$n" ]]; then
       lab_check "tile $((i + 1)) loaded http://${ip[$n]} (one GET / there)" test "$got" -eq $((gets_before[$m] + 1))
     elif ((got != gets_before[$m])); then
@@ -272,33 +143,33 @@ for i in "${!order[@]}"; do
   expect=$(for j in 0 1 2 3; do if ((j == i)); then printf 'selected '; else printf 'tile '; fi; done)
   lab_check "tile $((i + 1)) alone is selected" slots_are "^${expect}empty empty$"
 done
-convert "$LAB_DIR/page.ppm" "$KOVIL_ARTIFACTS/tool-with-tiles.png"
+lab_keep "$LAB_DIR/page.ppm" tool-with-tiles.png
 convert "$LAB_DIR/page.ppm" -crop 1210x810+230+0 +repage "$KOVIL_ARTIFACTS/camera-page.png"
 
 lab_click "$wid" "${about_at[@]}"
 about=$(lab_wait_window '^About $' 5) || lab_die "no About dialog"
 lab_check "the About title is \"About \" with its trailing space" test "$(xdotool getwindowname "$about")" == "About "
-geometry=$("$PY" "$KOVIL_LAB/xwin.py" geometry "$about")
+geometry=$(lab_xwin geometry "$about")
 echo "About dialog: ${geometry//$'\n'/, }"
 lab_check "the About dialog is 428 px wide" grep -q '^size 428 ' <<<"$geometry"
-timeout 10 import -window "$about" -depth 8 "ppm:$LAB_DIR/about.ppm"
-convert "$LAB_DIR/about.ppm" "$KOVIL_ARTIFACTS/about.png"
+lab_shot "$LAB_DIR/about.ppm" "$about"
+lab_keep "$LAB_DIR/about.ppm" about.png
 lab_check "About shows three lines, an empty one before the third, and the link below" \
-  acc about-text "$LAB_DIR/about.ppm"
+  lab_read about-text "$LAB_DIR/about.ppm"
 timeout 5 xdotool windowfocus --sync "$about"
 xdotool key Return
-lab_check "Return closes the About dialog" lab_wait_for 3 window_gone '^About $'
+lab_check "Return closes the About dialog" lab_wait_for 3 lab_window_gone '^About $'
 # Space presses only the focused button, where Return takes the default.
 lab_click "$wid" "${about_at[@]}"
 about=$(lab_wait_window '^About $' 5) || lab_die "no About dialog the second time"
 timeout 5 xdotool windowfocus --sync "$about"
 xdotool key space
-lab_check "OK has the focus: Space closes the About dialog" lab_wait_for 3 window_gone '^About $'
+lab_check "OK has the focus: Space closes the About dialog" lab_wait_for 3 lab_window_gone '^About $'
 
 # cam12 (Gate, West, the third tile) falls silent; polled about twice a
 # second, its tile went between the last shot with it and the first without.
 # The 0.1 s over 23 is for a late timer tick.
-last=$(acc last-reply "${logs[1]}")
+last=$(lab_read last-reply "${logs[1]}")
 seen=$(lab_now) gone=
 while lab_between "$(lab_now)" "$last" -1e9 26; do
   shot=$(lab_now)
@@ -310,8 +181,7 @@ done
 [[ -n $gone ]] || lab_die "the silent camera's tile was still there 26 s after its last answer"
 before=$(lab_elapsed "$last" "$seen") after=$(lab_elapsed "$last" "$gone")
 lab_check "the silent camera's tile went between ${before} and ${after} s after its last answer (21 to 23)" \
-  "$PY" -c 'import sys; b, a = map(float, sys.argv[1:]); sys.exit(not (a - b < 1.2 and a >= 21 and b <= 23.1))' \
-  "$before" "$after"
+  lab_read expired-between "$before" "$after" 1.2
 # The next camera moved up into the third place.
 opens_page 2 11
 
@@ -324,4 +194,4 @@ sizes() { local log; for log in "${logs[@]}"; do stat -c %s "$log"; done; }
 kept=$(sizes)
 sleep 2
 lab_check "no camera got anything in the 2 s after the program ended" test "$(sizes)" == "$kept"
-lab_check "no request reached a camera after the program ended" acc recv-after "$ended" "${logs[@]}"
+lab_check "no request reached a camera after the program ended" lab_read recv-after "$ended" "${logs[@]}"

@@ -5,156 +5,15 @@
 # Everything is read back from screenshots of the real window; pages come
 # from the camera simulator's HTTP side inside the test's namespace.
 set -euo pipefail
-source "$KOVIL_LAB/lab.sh"
-lab_require_root
-for tool in Xvfb xdotool import convert; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing" >&2; exit 77; }
-done
-lab_init
-mkdir -p "$KOVIL_ARTIFACTS"
+source "${KOVIL_LAB:?}/lab.sh"
+lab_require_tools Xvfb xdotool import convert
+lab_begin KOVIL_PANEL_HOST KOVIL_SIM KOVIL_ARTIFACTS
 
 PAGE_SERIAL=KV-PAGE-11
 ROW_BASE=100 # "Row NN" answers on 127.0.1.(100+NN)
 
-PROBE=$LAB_DIR/probe.py
-cat >"$PROBE" <<'EOF'
-"""Reads the left pane out of a PPM screenshot of the main window."""
-import colorsys
-import sys
-
-sys.path.insert(0, sys.argv.pop(1))
-from shots import BACKGROUND, BAR, SELECTED, TILE, read_image
-
-PANE = 230
-TILES = (TILE, SELECTED)
-
-
-class Shot:
-    def __init__(self, path):
-        self.w, self.h, self.rgb = read_image(path)
-
-    def px(self, x, y):
-        i = (y * self.w + x) * 3
-        return tuple(self.rgb[i:i + 3])
-
-    def row(self, y, x0, x1):
-        return self.rgb[(y * self.w + x0) * 3:(y * self.w + x1) * 3]
-
-
-def runs(coords, colour_at, keep):
-    """[(start, end, colour)] of stretches whose colour is kept and unchanged."""
-    out = []
-    for c in coords:
-        p = colour_at(c)
-        if keep(p) and out and out[-1][1] == c and out[-1][2] == p:
-            out[-1][1] = c + 1
-        elif keep(p):
-            out.append([c, c + 1, p])
-    return out
-
-
-def bar_top(s):
-    top = s.h
-    while top > 0 and s.px(0, top - 1) == BAR:
-        top -= 1
-    return top
-
-
-def tiles(s):
-    # x 200 is clear of the labels and of the rounded corners.
-    found = runs(range(s.h), lambda y: s.px(200, y), lambda p: p in TILES)
-    print(" ".join("%d-%d:%d" % (a, b, p[0]) for a, b, p in found))
-
-
-def hrow(s, y):
-    found = runs(range(PANE), lambda x: s.px(x, y), lambda p: p != BACKGROUND)
-    print(" ".join("%d-%d" % (a, b) for a, b, _ in found))
-
-
-def bar(s):
-    top = bar_top(s)
-    if top == s.h:
-        print("none")
-        return
-    # Buttons are whatever is not bar colour inside the bar.
-    mid = (top + s.h) // 2
-    merged = []
-    for x in range(PANE):
-        if s.px(x, mid) != BAR:
-            if merged and merged[-1][1] == x:
-                merged[-1][1] = x + 1
-            else:
-                merged.append([x, x + 1])
-    cols = []
-    for a, b in merged:
-        c = (a + b) // 2
-        ys = [y for y in range(top, s.h) if s.px(c, y) != BAR]
-        cols.append("%d+%d" % (ys[0], len(ys)) if ys and len(ys) == ys[-1] - ys[0] + 1 else "gappy")
-    print(top, ",".join("%d+%d" % (a, b - a) for a, b in merged), ",".join(cols))
-
-
-def bands(s, top):
-    """Rightmost text pixel of each line of the label of the tile at top."""
-    out, inside = [], False
-    for y in range(top + 10, min(top + 100, s.h)):
-        xs = [x for x in range(10, 220) if min(s.px(x, y)) > 200]
-        if xs and inside:
-            out[-1] = max(out[-1], xs[-1])
-        elif xs:
-            out.append(xs[-1])
-        inside = bool(xs)
-    print(" ".join(map(str, out)))
-
-
-def white(s, x, y, w, h):
-    print(sum(1 for yy in range(y, y + h) for xx in range(x, x + w)
-              if s.px(xx, yy) == (255, 255, 255)))
-
-
-def same(a, ya, b, yb, h):
-    # Left of the overlay scroll indicator, which comes and goes by itself.
-    return 0 if all(a.row(ya + i, 0, 224) == b.row(yb + i, 0, 224) for i in range(h)) else 1
-
-
-def near(s, x, y, r, g, b, tol):
-    got = s.px(x, y)
-    ok = all(abs(v - e) <= tol for v, e in zip(got, (r, g, b)))
-    if not ok:
-        print("pixel %d,%d is %s, wanted %s" % (x, y, got, (r, g, b)), file=sys.stderr)
-    return 0 if ok else 1
-
-
-def bar_pixels_above(s, top):
-    print(sum(1 for y in range(top) for x in range(PANE) if s.px(x, y) == BAR))
-
-
-def page_colour(serial):
-    # The simulator's page background: hsl(h, 70%, 85%) from the serial.
-    h = sum(ord(c) * 131 ** i for i, c in enumerate(serial)) % 360
-    print(*(round(v * 255) for v in colorsys.hls_to_rgb(h / 360, 0.85, 0.70)))
-
-
-cmd, args = sys.argv[1], sys.argv[2:]
-ints = lambda v: [int(a) for a in v]
-if cmd == "page-colour":
-    page_colour(args[0])
-elif cmd == "same":
-    sys.exit(same(Shot(args[0]), int(args[1]), Shot(args[2]), int(args[3]), int(args[4])))
-else:
-    s = Shot(args[0])
-    result = {"tiles": lambda: tiles(s), "bar": lambda: bar(s),
-              "hrow": lambda: hrow(s, *ints(args[1:])),
-              "bands": lambda: bands(s, *ints(args[1:])),
-              "white": lambda: white(s, *ints(args[1:])),
-              "near": lambda: near(s, *ints(args[1:])),
-              "bar-above": lambda: bar_pixels_above(s, *ints(args[1:]))}[cmd]()
-    sys.exit(result or 0)
-EOF
-probe() { /usr/bin/python3 "$PROBE" "$KOVIL_LAB" "$@"; }
 region_is() { lab_region_is "$@" >/dev/null; } # a mismatch still tells on stderr
 
-now() { echo "${EPOCHREALTIME/./}"; }
-ms_since() { echo $((($(now) - $1) / 1000)); }
 
 lab_xvfb
 lab_ns_loopback net
@@ -166,11 +25,11 @@ lab_ns_bg net "$LAB_DIR/sim.err" "$KOVIL_SIM" --port 0 --http --http-port 80 \
 lab_must "simulator serves its pages" lab_wait_for 20 grep -q '^ready:' "$LAB_DIR/sim.err"
 
 mkfifo "$LAB_DIR/feed"
-t_start=$(now)
+t_start=$(lab_now)
 HOST=$(lab_ns_bg net "$LAB_DIR/host.log" "$KOVIL_PANEL_HOST" "$LAB_DIR/feed")
 W=$(lab_wait_window '^Kovil Discovery$' 30) || lab_die "no main window"
-echo "window after $(ms_since "$t_start") ms"
-geometry=$(/usr/bin/python3 "$KOVIL_LAB/xwin.py" geometry "$W")
+echo "window after $(lab_ms_since "$t_start") ms"
+geometry=$(lab_xwin geometry "$W")
 lab_must "main window is 1440x810 at 0,0" [ "$geometry" = $'size 1440 810\npos 0 0' ]
 
 exec {FEED}<>"$LAB_DIR/feed"
@@ -190,15 +49,14 @@ rows() { # FIRST LAST
 clock() { echo "@clock $1" >&"$FEED"; }
 
 SHOT=$LAB_DIR/now.ppm
-shot() { timeout 20 import -window "$W" -depth 8 "ppm:${1:-$SHOT}"; }
-keep() { convert "$1" "$KOVIL_ARTIFACTS/$2"; }
-tiles_are() { shot && [[ $(probe tiles "$SHOT") == "$1" ]]; }
+shot() { lab_shot "${1:-$SHOT}" "$W"; }
+tiles_are() { shot && [[ $(lab_read tile-runs "$SHOT") == "$1" ]]; }
 # Waits until the pane shows tile runs WANT (column x 200: "top-end:grey").
 await_tiles() { # DESC SECONDS WANT
     if lab_wait_for "$2" tiles_are "$3"; then
         lab_pass "$1"
     else
-        lab_fail "$1: wanted '$3', saw '$(probe tiles "$SHOT")'"
+        lab_fail "$1: wanted '$3', saw '$(lab_read tile-runs "$SHOT")'"
     fi
 }
 click() { xdotool mousemove --window "$W" "$1" "$2" click 1; }
@@ -208,16 +66,16 @@ got_page() { grep -q "\"dst\": \"$1:80\", \"method\": \"GET\", \"path\": \"/\"" 
 # Three tiles fed out of order; the clock is the host's from the start, so
 # nothing expires unless the test moves it.
 clock 1000
-t_feed=$(now)
+t_feed=$(lab_now)
 camera Cam "West wing, floor two" 0177.0.0.11 KV-W
 camera Ba "Zulu hall" 127.0.0.11 "$PAGE_SERIAL"
 camera Cam East camera.local KV-E
 THREE="10-110:96 120-220:96 230-330:96"
 await_tiles "three tiles, 100 high with 10 between, at the next tick" 5 "$THREE"
-echo "three tiles shown $(ms_since "$t_feed") ms after the feed"
+echo "three tiles shown $(lab_ms_since "$t_feed") ms after the feed"
 S3=$LAB_DIR/three.ppm
 cp "$SHOT" "$S3"
-keep "$S3" panel-3.png
+lab_keep "$S3" panel-3.png
 
 read -r blank_r blank_g blank_b blank_share < <(lab_region "$S3" 230 0 1210 810)
 echo "blank web view: $blank_r $blank_g $blank_b (share $blank_share)"
@@ -225,18 +83,18 @@ blank_view() { region_is "$1" 230 0 1210 810 "$blank_r" "$blank_g" "$blank_b" 0.
 lab_check "web view is blank before any click" blank_view "$S3"
 
 for top in 10 120 230; do
-    lab_check "tile at y $top spans x 10 to 219" [ "$(probe hrow "$S3" $((top + 80)))" = "10-220" ]
+    lab_check "tile at y $top spans x 10 to 219" [ "$(lab_read hrow "$S3" $((top + 80)))" = "10-220" ]
     lab_check "tile at y $top is (96,96,96)" region_is "$S3" 150 $((top + 70)) 60 25 96 96 96
     lab_check "tile at y $top has white label text" \
-        [ "$(probe white "$S3" 20 $((top + 10)) 190 60)" -ge 20 ]
+        [ "$(lab_read white "$S3" 20 $((top + 10)) 190 60)" -ge 20 ]
 done
 lab_check "background (32,32,32) below the last tile" region_is "$S3" 0 340 230 400 32 32 32
 
 # Ba sorts first by name although its location is last; the two Cams by
 # location. Label widths tell the tiles apart: [name, address, location].
-read -r -a r0 < <(probe bands "$S3" 10)
-read -r -a r1 < <(probe bands "$S3" 120)
-read -r -a r2 < <(probe bands "$S3" 230)
+read -r -a r0 < <(lab_read bands "$S3" 10)
+read -r -a r1 < <(lab_read bands "$S3" 120)
+read -r -a r2 < <(lab_read bands "$S3" 230)
 echo "label line widths: [${r0[*]}] [${r1[*]}] [${r2[*]}]"
 lab_check "each label has name, address and location lines" \
     [ "${#r0[@]}${#r1[@]}${#r2[@]}" = 333 ]
@@ -245,7 +103,7 @@ lab_check "order by name: Ba, then the two Cams" \
 lab_check "equal names by location: East before West wing" \
     [ "${r1[2]:-0}" -lt "${r2[2]:-0}" -a "${r0[2]:-0}" -gt "${r1[2]:-0}" ]
 
-read -r bar_top buttons button_cols < <(probe bar "$S3")
+read -r bar_top buttons button_cols < <(lab_read bar "$S3")
 bh=${button_cols#*+}
 bh=${bh%%,*}
 echo "bar top $bar_top, buttons $buttons, vertical $button_cols"
@@ -263,7 +121,7 @@ lab_check "both buttons 5 below the bar's top, bh high" \
 click 115 170
 await_tiles "click on camera.local selects it" 3 "10-110:96 120-220:160 230-330:96"
 lab_check "selected tile is (160,160,160)" region_is "$SHOT" 150 190 60 25 160 160 160
-lab_check "selected tile keeps its white label text" [ "$(probe white "$SHOT" 20 130 190 60)" -ge 20 ]
+lab_check "selected tile keeps its white label text" [ "$(lab_read white "$SHOT" 20 130 190 60)" -ge 20 ]
 # Misses, each next to a tile that is not selected: first gap row below the
 # first tile, last gap row above the third, left and right margins, above
 # the first tile, just below the last.
@@ -273,7 +131,7 @@ xdotool mousemove --window "$W" 115 110 click 1 mousemove --window "$W" 115 229 
 sleep 0.5 # a wrong hit would show at once: the click repaints
 shot
 lab_check "clicks in gaps and margins keep the selection" \
-    [ "$(probe tiles "$SHOT")" = "10-110:96 120-220:160 230-330:96" ]
+    [ "$(lab_read tile-runs "$SHOT")" = "10-110:96 120-220:160 230-330:96" ]
 click 219 329 # the tile's last pixel, in its rounded corner
 await_tiles "click on 0177.0.0.11 selects it" 3 "10-110:96 120-220:96 230-330:160"
 sleep 1.5 # a page load would take about 0.5 s
@@ -281,23 +139,23 @@ shot
 lab_check "neither address is requested" [ "$(gets)" -eq 0 ]
 lab_check "web view stays blank" blank_view "$SHOT"
 
-t_click=$(now)
+t_click=$(lab_now)
 click 115 60
 await_tiles "click on Ba selects it" 3 "10-110:160 120-220:96 230-330:96"
 if lab_wait_for 5 got_page 127.0.0.11; then
-    lab_pass "Ba's page requested from 127.0.0.11, $(ms_since "$t_click") ms after the click"
+    lab_pass "Ba's page requested from 127.0.0.11, $(lab_ms_since "$t_click") ms after the click"
 else
     lab_fail "no GET for Ba's page on 127.0.0.11"
 fi
-read -r page_r page_g page_b < <(probe page-colour "$PAGE_SERIAL")
-page_shown() { shot && probe near "$SHOT" 1400 780 "$page_r" "$page_g" "$page_b" 3 2>/dev/null &&
-    probe near "$SHOT" 700 500 "$page_r" "$page_g" "$page_b" 3; }
+read -r page_r page_g page_b < <(lab_read page-colour "$KOVIL_SIM" "$PAGE_SERIAL")
+page_shown() { shot && lab_read near "$SHOT" 1400 780 "$page_r" "$page_g" "$page_b" 3 2>/dev/null &&
+    lab_read near "$SHOT" 700 500 "$page_r" "$page_g" "$page_b" 3; }
 if lab_wait_for 10 page_shown; then
-    lab_pass "web view shows Ba's page ($page_r,$page_g,$page_b), $(ms_since "$t_click") ms after the click"
+    lab_pass "web view shows Ba's page ($page_r,$page_g,$page_b), $(lab_ms_since "$t_click") ms after the click"
 else
     lab_fail "web view does not show Ba's page colour ($page_r,$page_g,$page_b)"
 fi
-keep "$SHOT" page-open.png
+lab_keep "$SHOT" page-open.png
 
 # The tile runs of a full pane at the top of the list, row SEL selected.
 pane_rows() { # SEL
@@ -312,7 +170,7 @@ pane_rows() { # SEL
 rows 3 11
 FIRST_ROWS=$(pane_rows 0)
 await_tiles "a dozen tiles fill the pane down to the bar" 5 "$FIRST_ROWS"
-keep "$SHOT" panel-12.png
+lab_keep "$SHOT" panel-12.png
 
 rows 12 19
 # The next tick after these scrolls back to the top; it must be over
@@ -320,7 +178,7 @@ rows 12 19
 sleep 1.5
 S20=$LAB_DIR/twenty.ppm
 shot "$S20"
-lab_check "twenty tiles: list at the top" [ "$(probe tiles "$S20")" = "$FIRST_ROWS" ]
+lab_check "twenty tiles: list at the top" [ "$(lab_read tile-runs "$S20")" = "$FIRST_ROWS" ]
 
 # One wheel step at a time, so that the offset read from where the tiles
 # now begin is never ambiguous by a whole row.
@@ -328,7 +186,7 @@ offset=0
 steps=0
 first_full_top() {
     local run
-    for run in $(probe tiles "$SHOT"); do
+    for run in $(lab_read tile-runs "$SHOT"); do
         ((${run%%-*} > 0)) && { echo "${run%%-*}"; return; }
     done
     echo 0
@@ -361,30 +219,30 @@ if lab_wait_for 3 got_page "127.0.1.$((ROW_BASE + j))"; then
 else
     lab_fail "scrolled by $((offset / 10)) units, a click at window y $y did not open Row $j"
 fi
-selected_at() { shot && [[ $(probe tiles "$SHOT") =~ (^| )$1-$(($1 + 100)):160( |$) &&
-    $(probe tiles "$SHOT") != *:160*:160* ]]; }
+selected_at() { shot && [[ $(lab_read tile-runs "$SHOT") =~ (^| )$1-$(($1 + 100)):160( |$) &&
+    $(lab_read tile-runs "$SHOT") != *:160*:160* ]]; }
 lab_check "the tile under the pointer is the one selected" lab_wait_for 3 selected_at "$y"
 lab_check "bar and buttons unchanged after scrolling" \
-    probe same "$SS" "$bar_top" "$S20" "$bar_top" $((810 - bar_top))
-lab_check "no copy of the bar above it after scrolling" [ "$(probe bar-above "$SS" "$bar_top")" -eq 0 ]
+    lab_read same "$SS" "$bar_top" "$S20" "$bar_top" $((810 - bar_top))
+lab_check "no copy of the bar above it after scrolling" [ "$(lab_read bar-above "$SS" "$bar_top")" -eq 0 ]
 
 rows 20 99
 await_tiles "a hundred tiles: list back at the top, selection kept" 5 "$(pane_rows "$j")"
 S100=$LAB_DIR/hundred.ppm
 shot "$S100"
-keep "$S100" panel-100.png
+lab_keep "$S100" panel-100.png
 
 # Expiry: everyone but Ba answers again at 1021; at 1022 Ba is 22 s silent.
 clock +21
 grep -v "$PAGE_SERIAL" "$FED" >&"$FEED"
 sleep 1.5 # at least one tick at 1021
 shot
-lab_check "21 s after its last answer Ba is still listed" probe same "$SHOT" 10 "$S100" 10 100
+lab_check "21 s after its last answer Ba is still listed" lab_read same "$SHOT" 10 "$S100" 10 100
 clock +1
-t_expire=$(now)
-moved_up() { shot && probe same "$SHOT" 10 "$S100" 120 100; }
+t_expire=$(lab_now)
+moved_up() { shot && lab_read same "$SHOT" 10 "$S100" 120 100; }
 if lab_wait_for 3 moved_up; then
-    lab_pass "22 s after its last answer Ba is gone, $(ms_since "$t_expire") ms after the clock moved"
+    lab_pass "22 s after its last answer Ba is gone, $(lab_ms_since "$t_expire") ms after the clock moved"
 else
     lab_fail "Ba still listed 3 s after being 22 s silent"
 fi
@@ -393,17 +251,17 @@ lab_check "the rest moved up one row" tiles_are "$(pane_rows $((j - 1)))"
 
 # At its end the list has a spare row, so the last tile stands clear of
 # the bar; and the last tile is the last name.
-at_end() { shot && [[ $(probe tiles "$SHOT") == *" 600-700:96" ]]; }
-t_wheel=$(now)
+at_end() { shot && [[ $(lab_read tile-runs "$SHOT") == *" 600-700:96" ]]; }
+t_wheel=$(lab_now)
 xdotool mousemove --window "$W" 115 400 click --repeat 400 --delay 2 5
 if lab_wait_for 10 at_end; then
-    lab_pass "scrolled to the end, the last tile is at y 600, above the bar ($(ms_since "$t_wheel") ms)"
+    lab_pass "scrolled to the end, the last tile is at y 600, above the bar ($(lab_ms_since "$t_wheel") ms)"
 else
-    lab_fail "at the end of the list the last tile is not at y 600: saw '$(probe tiles "$SHOT")'"
+    lab_fail "at the end of the list the last tile is not at y 600: saw '$(lab_read tile-runs "$SHOT")'"
 fi
 click 115 650
 lab_check "the last tile is Row 99" lab_wait_for 3 got_page 127.0.1.$((ROW_BASE + 99))
 
-echo "total $(ms_since "$t_start") ms"
+echo "total $(lab_ms_since "$t_start") ms"
 lab_close_window "$W" || true
 lab_wait_exit "$HOST" 15 || true

@@ -5,47 +5,17 @@
 # must end the program before it opens a window or sends a datagram.
 set -euo pipefail
 source "${KOVIL_LAB:?}/lab.sh"
-lab_require_root
-lab_init
-: "${KOVIL_APP:?}" "${KOVIL_ARTIFACTS:?}"
-mkdir -p "$KOVIL_ARTIFACTS"
-PY=/usr/bin/python3
-XWIN=$KOVIL_LAB/xwin.py
+lab_begin KOVIL_APP KOVIL_ARTIFACTS
 TITLE='^Kovil Discovery$'
 PANE=230
 GREY=(32 32 32)
 BLUE=(0 102 153)
 
-# Stands where a camera would: logs every datagram that reaches port 4000
-# with the address it was sent to.
-cat >"$LAB_DIR/listen.py" <<'PY'
-import socket, sys, time
-
-IP_PKTINFO = getattr(socket, "IP_PKTINFO", 8)
-s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-s.setsockopt(socket.IPPROTO_IP, IP_PKTINFO, 1)
-s.bind(("0.0.0.0", 4000))
-s.settimeout(0.2)
-print("ready", flush=True)
-end = time.monotonic() + float(sys.argv[1])
-while time.monotonic() < end:
-    try:
-        data, anc, _, src = s.recvmsg(65536, 256)
-    except socket.timeout:
-        continue
-    dst = "?"
-    for level, kind, value in anc:
-        if level == socket.IPPROTO_IP and kind == IP_PKTINFO:
-            dst = socket.inet_ntoa(value[8:12])  # in_pktinfo.ipi_addr
-    print(f"datagram from {src[0]}:{src[1]} to {dst}:4000 len {len(data)}", flush=True)
-PY
-
 lab_ns_loopback app
 lab_xvfb
 
 LISTEN_LOG=$LAB_DIR/listen.log
-lab_ns_bg app "$LISTEN_LOG" "$PY" "$LAB_DIR/listen.py" 300 >/dev/null
+lab_ns_bg app "$LISTEN_LOG" /usr/bin/python3 "$KOVIL_LAB/listen.py" 300 >/dev/null
 lab_must "listener bound to 0.0.0.0:4000" lab_wait_for 10 grep -q '^ready' "$LISTEN_LOG"
 
 datagrams() { grep -c '^datagram' "$LISTEN_LOG" || true; }
@@ -58,28 +28,17 @@ start_app() {
   RUNS=$((RUNS + 1))
   APP_OUT=$LAB_DIR/app$RUNS.out
   APP_ERR=$LAB_DIR/app$RUNS.err
-  lab_ns_bg app "$APP_OUT" sh -c 'err=$1; shift; exec "$0" "$@" 2>"$err"' \
-    "$KOVIL_APP" "$APP_ERR" "$@" >/dev/null
+  lab_ns_bg_split app "$APP_OUT" "$APP_ERR" "$KOVIL_APP" "$@" >/dev/null
   APP_PID=$LAB_PID
 }
 
 app_gone() { ! kill -0 "$APP_PID" 2>/dev/null || [[ $(cat "/proc/$APP_PID/stat" 2>/dev/null) == *") Z "* ]]; }
-window_shown() { [[ -n $(xdotool search --onlyvisible --name "$TITLE" 2>/dev/null) ]]; }
-no_window() { ! window_shown; }
-
-geometry_is() { # WID "size W H" [...]: every given line is in the output
-  local out line
-  out=$("$PY" "$XWIN" geometry "$1") || return
-  for line in "${@:2}"; do
-    [[ $'\n'$out$'\n' == *$'\n'$line$'\n'* ]] || return 1
-  done
-}
-show_geometry() { "$PY" "$XWIN" geometry "$1" | tr '\n' ' '; }
+window_shown() { ! lab_window_gone "$TITLE"; }
+no_window() { lab_window_gone "$TITLE"; }
+show_geometry() { lab_xwin geometry "$1" | tr '\n' ' '; }
 
 # Shot of the client area only; the PPM is what the checks read.
-shoot() {
-  lab_screenshot "$1.png" "$2" && convert "$1.png" -depth 8 "ppm:$1.ppm"
-}
+shoot() { lab_shot "$1.ppm" "$2"; }
 
 near_white() { # PPM X Y W H MIN_SHARE: commonest colour near-white, share >= MIN
   local r g b share
@@ -121,8 +80,8 @@ start_app
 WID=$(lab_wait_window "$TITLE" 20) || WID=
 lab_must "title reads \"Kovil Discovery\"" test -n "$WID"
 lab_check "window is 1440 x 810 at 0,0 (got $(show_geometry "$WID"))" \
-  geometry_is "$WID" "size 1440 810" "pos 0 0"
-HINTS=$("$PY" "$XWIN" hints "$WID")
+  lab_geometry_has "$WID" "size 1440 810" "pos 0 0"
+HINTS=$(lab_xwin hints "$WID")
 lab_check "window declares 1440 x 810 as its minimum size (got ${HINTS//$'\n'/, })" \
   grep -qx 'min 1440 810' <<<"$HINTS"
 lab_check "start-up broadcast reaches port 4000 as 78 bytes to 255.255.255.255" \
@@ -130,7 +89,7 @@ lab_check "start-up broadcast reaches port 4000 as 78 bytes to 255.255.255.255" 
 
 SHOT=$LAB_DIR/main
 settled_shot "$SHOT" "$WID" 1440 810 || true
-cp "$SHOT.png" "$KOVIL_ARTIFACTS/window.png"
+lab_keep "$SHOT.ppm" window.png
 lab_check "left pane is 230 px of (32,32,32) with no tiles, column 230 belongs to the page" \
   pane_ok "$SHOT.ppm" 1440 810
 lab_check "blue bar (0,102,153) across the bottom of the pane" bar_ok "$SHOT.ppm" 1440 810
@@ -177,7 +136,7 @@ done
 
 start_app --verbose
 WID=$(lab_wait_window "$TITLE" 20) || WID=
-lab_check "'--verbose' opens the same 1440 x 810 window" geometry_is "$WID" "size 1440 810"
+lab_check "'--verbose' opens the same 1440 x 810 window" lab_geometry_has "$WID" "size 1440 810"
 if [[ -n $WID ]]; then
   lab_close_window "$WID"
   lab_check "'--verbose': closing ends it with status 0" lab_wait_exit "$APP_PID" 5 0
@@ -189,14 +148,14 @@ start_app
 WID=$(lab_wait_window "$TITLE" 20) || WID=
 lab_must "window opens under openbox" test -n "$WID"
 # The frame is drawn around the client; the program sizes the outside.
-lab_wait_for 5 eval '"$PY" "$XWIN" geometry "$WID" | grep -q "^frame "' || true
-read -r L R T B < <("$PY" "$XWIN" geometry "$WID" | sed -n 's/^frame //p')
+lab_wait_for 5 eval '[[ -n $(lab_geometry_field "$WID" frame) ]]' || true
+read -r L R T B < <(lab_geometry_field "$WID" frame)
 : "${L:=0}" "${R:=0}" "${T:=0}" "${B:=0}"
 MIN_W=$((1440 - L - R))
 MIN_H=$((810 - T - B))
 lab_check "outer size is 1440 x 810 with frame $L $R $T $B (got $(show_geometry "$WID"))" \
-  geometry_is "$WID" "size $MIN_W $MIN_H"
-HINTS=$("$PY" "$XWIN" hints "$WID")
+  lab_geometry_has "$WID" "size $MIN_W $MIN_H"
+HINTS=$(lab_xwin hints "$WID")
 lab_check "minimum client size is 1440 x 810 less the frame (got ${HINTS//$'\n'/, })" \
   grep -qx "min $MIN_W $MIN_H" <<<"$HINTS"
 xdotool windowmove "$WID" 0 0
@@ -210,33 +169,33 @@ for req in "${RESIZES[@]}"; do
   want_w=$((w > MIN_W ? w : MIN_W))
   want_h=$((h > MIN_H ? h : MIN_H))
   xdotool windowsize "$WID" "$w" "$h"
-  lab_wait_for 5 geometry_is "$WID" "size $want_w $want_h" || true
+  lab_wait_for 5 lab_geometry_has "$WID" "size $want_w $want_h" || true
   GOT+=("$w x $h -> $(show_geometry "$WID" | sed 's/ pos.*//')")
-  geometry_is "$WID" "size $want_w $want_h" || break
+  lab_geometry_has "$WID" "size $want_w $want_h" || break
 done
 lab_check "resizes below the minimum stay at it ($(IFS=';'; echo "${GOT[*]}"))" \
-  geometry_is "$WID" "size $want_w $want_h"
+  lab_geometry_has "$WID" "size $want_w $want_h"
 
 SHOT=$LAB_DIR/minimum
 xdotool windowsize "$WID" "$MIN_W" "$MIN_H"
-lab_wait_for 5 geometry_is "$WID" "size $MIN_W $MIN_H" || true
+lab_wait_for 5 lab_geometry_has "$WID" "size $MIN_W $MIN_H" || true
 settled_shot "$SHOT" "$WID" "$MIN_W" "$MIN_H" || true
 lab_check "at the minimum the pane keeps 230 px and the page fills the rest" \
   layout_ok "$SHOT.ppm" "$MIN_W" "$MIN_H"
 
 SHOT=$LAB_DIR/wide
 xdotool windowsize "$WID" 1800 950
-lab_wait_for 5 geometry_is "$WID" "size 1800 950" || true
-lab_check "enlarging works ($(show_geometry "$WID"))" geometry_is "$WID" "size 1800 950"
+lab_wait_for 5 lab_geometry_has "$WID" "size 1800 950" || true
+lab_check "enlarging works ($(show_geometry "$WID"))" lab_geometry_has "$WID" "size 1800 950"
 settled_shot "$SHOT" "$WID" 1800 950 || true
-cp "$SHOT.png" "$KOVIL_ARTIFACTS/window-wide.png"
+lab_keep "$SHOT.ppm" window-wide.png
 lab_check "enlarged, the pane keeps 230 px and the page widens to x 1799" \
   layout_ok "$SHOT.ppm" 1800 950
 
 outer_width_is() { # WID N: client width plus the side frame
   local w l r
-  read -r w < <("$PY" "$XWIN" geometry "$1" | sed -n 's/^size \([0-9]*\) .*/\1/p')
-  read -r l r _ < <("$PY" "$XWIN" geometry "$1" | sed -n 's/^frame //p')
+  read -r w _ < <(lab_geometry_field "$1" size)
+  read -r l r _ < <(lab_geometry_field "$1" frame)
   ((w + ${l:-0} + ${r:-0} == $2))
 }
 wmctrl -i -r "$WID" -b add,maximized_vert,maximized_horz
