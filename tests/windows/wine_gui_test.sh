@@ -8,16 +8,10 @@
 # wine paints no web page here (no wine-gecko): that part is not checked.
 set -euo pipefail
 source "${KOVIL_LAB:?}/lab.sh"
-lab_require_root
-lab_init
-: "${KOVIL_EXE:?}" "${KOVIL_WINPROBE:?}" "${KOVIL_SIM:?}" "${KOVIL_ARTIFACTS:?}" "${WINEPREFIX:?}"
+lab_begin KOVIL_EXE KOVIL_WINPROBE KOVIL_SIM KOVIL_ARTIFACTS WINEPREFIX
 export WINEPREFIX WINEDEBUG=-all
-mkdir -p "$KOVIL_ARTIFACTS"
-PY=/usr/bin/python3
-HERE=$(cd "$(dirname "$0")" && pwd)
-ICON_PNG=$HERE/../../app/resources/app_icon_32.png
+ICON_PNG=$(cd "$(dirname "$0")/../../app/resources" && pwd)/app_icon_32.png
 TITLE='^Kovil Discovery$'
-check() { "$PY" "$HERE/wine_checks.py" "$@"; }
 
 # Wine makes the program's sockets in its server: a server of this prefix
 # left running outside the namespace would put them on the machine's own
@@ -57,22 +51,19 @@ lab_must "simulated cameras listen" lab_wait_for 10 eval \
 
 APP_OUT=$LAB_DIR/app.out
 APP_ERR=$LAB_DIR/app.err
-started=$EPOCHREALTIME
-lab_ns_bg app "$APP_OUT" env KOVIL_LOG_STDERR=1 sh -c 'exec wine "$0" 2>"$1"' \
-  "$KOVIL_EXE" "$APP_ERR" >/dev/null
+started=$(lab_now)
+lab_ns_bg_split app "$APP_OUT" "$APP_ERR" env KOVIL_LOG_STDERR=1 wine "$KOVIL_EXE" >/dev/null
 APP_PID=$LAB_PID
 WID=$(lab_wait_window "$TITLE" 60) || WID=
-lab_must "a window titled \"Kovil Discovery\" appears ($(
-  "$PY" -c 'import sys; print("%.1f" % (float(sys.argv[2]) - float(sys.argv[1])))' \
-    "$started" "$EPOCHREALTIME") s after launch)" test -n "$WID"
+took=$(lab_elapsed "$started" "$(lab_now)")
+lab_must "a window titled \"Kovil Discovery\" appears ($(printf %.1f "$took") s after launch)" test -n "$WID"
 
 probe() { lab_ns_exec app wine "$KOVIL_WINPROBE" "$1" 2>/dev/null | tr -d '\r'; }
 field() { sed -n "s/^$1 //p" <<<"$2"; }
 WIN=$(probe "Kovil Discovery") || WIN=
-lab_wait_for 5 eval '"$PY" "$KOVIL_LAB/xwin.py" geometry "$WID" | grep -q "^frame "' || true
-X=$("$PY" "$KOVIL_LAB/xwin.py" geometry "$WID") || X=
-read -r CW CH <<<"$(field size "$X")"
-read -r FL FR FT FB <<<"$(field frame "$X")"
+lab_wait_for 5 eval '[[ -n $(lab_geometry_field "$WID" frame) ]]' || true
+read -r CW CH <<<"$(lab_geometry_field "$WID" size)"
+read -r FL FR FT FB <<<"$(lab_geometry_field "$WID" frame)"
 # Windows counts its own borders and caption in the 1440 x 810; under
 # openbox wine leaves those out, the X window is the client area and
 # openbox frames it with a border and title bar of its own.
@@ -80,19 +71,18 @@ lab_check "Windows' outer size is 1440 x 810 (client $(field client "$WIN"))" \
   test "$(field outer "$WIN")" = "1440 810"
 lab_check "the X window is that client area, ${CW} x ${CH}; with openbox's frame ($FL $FR $FT $FB) it is $((CW + FL + FR)) x $((CH + FT + FB)) on screen" \
   test "$(field client "$WIN")" = "$CW $CH"
-ICON=$(check icon "$WID" "$ICON_PNG" 2>&1) && ok=1 || ok=
+ICON=$(lab_xwin icon "$WID" "$ICON_PNG" 2>&1) && ok=1 || ok=
 lab_check "the window's icon is the program's ($ICON)" test -n "$ok"
 
 # Shot of the client area, window-relative.
 SHOT=$LAB_DIR/shot
-shoot() { timeout 20 import -window "$WID" -depth 8 "ppm:$SHOT.ppm"; }
 tiles_are() {
-  shoot && TILES=$(check tiles "$SHOT.ppm" 4) || return
+  lab_shot "$SHOT.ppm" "$WID" && TILES=$(lab_read slots "$SHOT.ppm" 4 0.98 --gaps) || return
   [[ $TILES == "$1" ]]
 }
 TILES=
 lab_wait_for 10 tiles_are "tile tile tile empty" || true
-convert "$SHOT.ppm" "$KOVIL_ARTIFACTS/wine-tiles.png"
+lab_keep "$SHOT.ppm" wine-tiles.png
 lab_check "three tiles of (96,96,96) on (32,32,32), then room (got: $TILES)" \
   test "$TILES" = "tile tile tile empty"
 lab_check "the pane's background is (32,32,32) from the tiles down to the bar" \
@@ -101,7 +91,7 @@ lab_check "the pane's background is (32,32,32) from the tiles down to the bar" \
 answers() { (($(grep -c '^recvfrom returned [1-9]' "$APP_OUT") >= 3)); }
 lab_check "stdout, a file here, shows the three answers' receive lines while the program runs" \
   lab_wait_for 2 answers
-BAR=$(check bar "$SHOT.ppm" 2>&1) && ok=1 || ok=
+BAR=$(lab_read button-bar "$SHOT.ppm" 2>&1) && ok=1 || ok=
 lab_check "the bar of (0,102,153) at the pane's foot holds the two buttons ($BAR)" test -n "$ok"
 read -r _ _ BUTTON_Y <<<"$BAR"
 : "${BUTTON_Y:=$((CH - 15))}"
@@ -110,7 +100,7 @@ echo "NOTE: not checked: the web page. wine has no wine-gecko here, so the IE" \
   "back end draws nothing (the area right of the pane is $PAGE, colour and share)."
 
 # The IE back end still fetches the page, which tells the tiles apart.
-http_gets() { check gets "$CAMS_LOG"; }
+http_gets() { lab_read get-addresses "$CAMS_LOG"; }
 for i in 0 1 2; do
   before=$(http_gets | wc -l)
   lab_click "$WID" 115 $((10 + 110 * i + 50))
@@ -119,7 +109,7 @@ for i in 0 1 2; do
   lab_wait_for 5 tiles_are "${want[*]}" || true
   lab_check "a click on tile $((i + 1)) selects it, (160,160,160), the rest stay (got: $TILES)" \
     test "$TILES" = "${want[*]}"
-  if ((i == 0)); then convert "$SHOT.ppm" "$KOVIL_ARTIFACTS/wine-selected.png"; fi
+  if ((i == 0)); then lab_keep "$SHOT.ppm" wine-selected.png; fi
   lab_wait_for 5 eval '(($(http_gets | wc -l) > before))' || true
   got=$(http_gets | tail -n +$((before + 1)) | sort -u | paste -sd' ')
   lab_check "tile $((i + 1)) is the camera at ${ORDER[$i]}: its page was asked for (got: ${got:-none})" \
@@ -132,18 +122,18 @@ DIALOG=$(lab_wait_window '^Manual Camera Detection$' 10) || DIALOG=
 lab_must "Detect Camera opens the \"Manual Camera Detection\" dialog" test -n "$DIALOG"
 timeout 5 xdotool windowfocus --sync "$DIALOG" || true
 xdotool type --delay 20 127.0.0.14
-import -window root "$KOVIL_ARTIFACTS/wine-detect-camera.png"
-entered=$EPOCHREALTIME
+lab_screenshot "$KOVIL_ARTIFACTS/wine-detect-camera.png"
+entered=$(lab_now)
 xdotool key Return
 lab_check "Return closes the dialog" \
-  lab_wait_for 5 eval '! xdotool search --onlyvisible --name "^Manual Camera Detection$" >/dev/null'
+  lab_wait_for 5 lab_window_gone '^Manual Camera Detection$'
 lab_wait_for 5 tiles_are "tile tile selected tile" || true
 lab_check "the typed camera's tile comes fourth, after Car park (got: $TILES)" \
   test "$TILES" = "tile tile selected tile"
 # Four seconds from the entry: the three-second count has room to start late.
-four_seconds_on() { ((${EPOCHREALTIME/./} - ${entered/./} >= 4000000)); }
+four_seconds_on() { lab_between "$(lab_now)" "$entered" 4 1e9; }
 lab_wait_for 6 four_seconds_on || true
-RATE=$(check unicasts "$TYPED_LOG" 127.0.0.14:4000 "$entered" 2>&1) && ok=1 || ok=
+RATE=$(lab_read unicasts "$TYPED_LOG" 127.0.0.14:4000 --since="$entered" 2>&1) && ok=1 || ok=
 lab_check "127.0.0.14 receives the request about ten times a second ($RATE)" test -n "$ok"
 
 # About: exact title, and Windows' outer width.
@@ -157,13 +147,13 @@ DLG=$(probe "About ") || DLG=
 lab_check "Windows finds the window by that exact title; its outer width is 428 (outer $(field outer "$DLG"), client $(field client "$DLG"))" \
   eval '[[ $(field outer "$DLG") == "428 "* ]]'
 if [[ -n $ABOUT ]]; then
-  import -window root "$KOVIL_ARTIFACTS/wine-about.png"
-  read -r AW _ <<<"$(field size "$("$PY" "$KOVIL_LAB/xwin.py" geometry "$ABOUT")")"
+  lab_screenshot "$KOVIL_ARTIFACTS/wine-about.png"
+  read -r AW _ <<<"$(lab_geometry_field "$ABOUT" size)"
   lab_check "the About dialog's X window is Windows' client area, $AW px wide" \
     test "$AW" = "$(field client "$DLG" | cut -d' ' -f1)"
   xdotool key Return
   lab_check "Return (OK) closes the About dialog" \
-    lab_wait_for 5 eval '! xdotool search --onlyvisible --name "^About $" >/dev/null'
+    lab_wait_for 5 lab_window_gone '^About $'
 fi
 
 lab_close_window "$WID"
