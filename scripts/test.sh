@@ -10,26 +10,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh" --test || exit 1
 
 jobs=$(nproc)
-passed=0
-failed=0
-stages_failed=()
+source "$root/tests/lab/tally.sh"
 
-# Runs ctest and adds its counts to the totals.
 run_ctest() {
     local stage=$1
     shift
-    local log
-    log=$(mktemp)
-    ctest --output-on-failure --no-tests=error "$@" 2>&1 | tee "$log"
-    local status=${PIPESTATUS[0]}
-    local line
-    line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
-    rm -f "$log"
-    if [[ $line =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
-        failed=$((failed + BASH_REMATCH[1]))
-        passed=$((passed + BASH_REMATCH[2] - BASH_REMATCH[1]))
-    fi
-    [[ $status -eq 0 ]] || stages_failed+=("$stage")
+    tally_run "$stage" ctest --output-on-failure --no-tests=error "$@"
 }
 
 build() {
@@ -37,7 +23,7 @@ build() {
     shift 2
     echo "== $stage: build"
     if ! KOVIL_BUILD_DIR="$dir" "$root/scripts/build.sh" "$@"; then
-        stages_failed+=("$stage build")
+        tally_failed "$stage build"
         return 1
     fi
 }
@@ -76,12 +62,7 @@ fi
 
 echo "== windows resources"
 res=$(mktemp --suffix=.res)
-if x86_64-w64-mingw32-windres "$root/app/resources/kovil_discovery.rc" -O coff -o "$res"; then
-    passed=$((passed + 1))
-else
-    failed=$((failed + 1))
-    stages_failed+=("windres")
-fi
+tally_run windres x86_64-w64-mingw32-windres "$root/app/resources/kovil_discovery.rc" -O coff -o "$res"
 rm -f "$res"
 
 # The Windows program, cross-built and run under wine: about 12 minutes on
@@ -90,23 +71,10 @@ rm -f "$res"
 if [[ -z ${KOVIL_SKIP_WINDOWS:-} ]]; then
     echo "== windows: cross-build and checks under wine"
     if "$root/scripts/windows-build.sh"; then
-        log=$(mktemp)
-        "$root/scripts/windows-test.sh" 2>&1 | tee "$log"
-        status=${PIPESTATUS[0]}
-        line=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$log" | tail -n 1)
-        rm -f "$log"
-        if [[ $line =~ ^([0-9]+)\ passed,\ ([0-9]+)\ failed$ ]]; then
-            passed=$((passed + BASH_REMATCH[1]))
-            failed=$((failed + BASH_REMATCH[2]))
-        fi
-        [[ $status -eq 0 || $status -eq 77 ]] || stages_failed+=("windows")
+        tally_run windows "$root/scripts/windows-test.sh"
     else
-        stages_failed+=("windows build")
+        tally_failed "windows build"
     fi
 fi
 
-if [[ ${#stages_failed[@]} -gt 0 ]]; then
-    echo "Failed: ${stages_failed[*]}"
-fi
-echo "$passed passed, $failed failed"
-[[ ${#stages_failed[@]} -eq 0 && $failed -eq 0 ]]
+tally_summary

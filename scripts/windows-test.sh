@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs the Windows build under wine (after scripts/windows-build.sh):
 #   scripts/windows-test.sh
-# every tests/windows/*_test.sh (the program in a private network namespace
-# with Xvfb and openbox), then the Winsock endpoint's own wine test,
-# tests/endpoint/run_win32_tests.sh. Needs root for the namespaces.
+# every tests/windows/*_test.sh: the program in a private network namespace
+# with Xvfb and openbox. Needs root for the namespaces. The Winsock
+# endpoint's own wine test is a ctest test (label wine), which CI runs with
+# the others.
 #
 #   KOVIL_WINDOWS_BUILD_DIR  build tree (default build-windows)
 #   KOVIL_WINE_PREFIX        wine prefix, made once and kept
@@ -56,54 +57,14 @@ if [[ ! -f $probe || $probe_src -nt $probe ]]; then
         -static -o "$probe" "$probe_src" || exit 1
 fi
 
-passed=0
-failed=0
-failures=()
-# Runs one test script with its output shown; adds its "N passed, M failed"
-# to the totals, or counts the script as one check when it prints none.
-run() {
-    local name=$1 log line status
-    shift
-    echo "== $name"
-    log=$(mktemp)
-    "$@" 2>&1 | tee "$log"
-    status=${PIPESTATUS[0]}
-    # Output from under wine ends its lines with CR LF.
-    line=$(tr -d '\r' <"$log" | grep -E '^(lab: )?[0-9]+ passed, [0-9]+ failed$' | tail -n 1)
-    rm -f "$log"
-    if [[ $status -eq 77 ]]; then
-        echo "(skipped)"
-        return
-    fi
-    if [[ $line =~ ([0-9]+)\ passed,\ ([0-9]+)\ failed ]]; then
-        passed=$((passed + BASH_REMATCH[1]))
-        failed=$((failed + BASH_REMATCH[2]))
-        ((status == 0 && BASH_REMATCH[2] == 0)) && return
-        ((BASH_REMATCH[2] > 0)) || failed=$((failed + 1))
-    elif [[ $status -eq 0 ]]; then
-        passed=$((passed + 1))
-        return
-    else
-        failed=$((failed + 1))
-    fi
-    failures+=("$name")
-}
+source "$root/tests/lab/tally.sh"
 
 export KOVIL_EXE=$exe KOVIL_WINPROBE=$probe KOVIL_SIM=$root/tools/kovil-camera-sim
 export KOVIL_LAB=$root/tests/lab KOVIL_ARTIFACTS=$build/artifacts
 for script in "$root"/tests/windows/*_test.sh; do
+    name=$(basename "$script" .sh)
+    echo "== $name"
     # One run at a time per prefix: they would share its server.
-    WINEPREFIX=$prefix run "$(basename "$script" .sh)" \
-        flock -w 600 "$prefix.lock" timeout 600 bash "$script"
+    WINEPREFIX=$prefix tally_run "$name" flock -w 600 "$prefix.lock" timeout 600 bash "$script"
 done
-
-endpoint=$root/tests/endpoint/run_win32_tests.sh
-if [[ -f $endpoint ]]; then
-    KOVIL_WINEPREFIX=$prefix run run_win32_tests timeout 600 bash "$endpoint"
-else
-    echo "== $endpoint is not there: the endpoint's wine test did not run"
-fi
-
-[[ ${#failures[@]} -eq 0 ]] || echo "Failed: ${failures[*]}"
-echo "$passed passed, $failed failed"
-[[ $failed -eq 0 ]]
+tally_summary
