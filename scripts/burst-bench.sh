@@ -46,13 +46,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 trap 'exit 130' INT TERM
 
-# One run, inside its namespace: the simulator must say it is ready before
+# One run, inside its namespace (loopback only): the simulator must say it is ready before
 # the broadcast goes, and it stops by itself even if this shell is killed.
 cat >"$work/run.sh" <<'INNER'
 set -euo pipefail
 sim=$1 harness=$2 out=$3 count=$4 pattern=$5 send_after=$6
-ip link set lo up
-ip route add 255.255.255.255/32 dev lo src 127.0.0.1
 spread=()
 [[ $pattern == spread ]] && spread=(--spread 500)
 "$sim" --count "$count" --ip-base 127.1.0.1 "${spread[@]}" --duration 60 \
@@ -84,7 +82,7 @@ for ((run = 1; run <= runs; run++)); do
         for pattern in spread at-once; do
             out=$work/$count-$pattern-$run
             status=0
-            timeout --kill-after=5 90 unshare -n bash "$work/run.sh" \
+            timeout --kill-after=5 90 sh "$root/tests/lab/in_private_net.sh" bash "$work/run.sh" \
                 "$sim" "$harness" "$out" "$count" "$pattern" "$send_after" || status=$?
             line=$(grep '^burst:' "$out" 2>/dev/null || true)
             if [[ -z $line ]]; then
@@ -104,39 +102,7 @@ for ((run = 1; run <= runs; run++)); do
     done
 done
 
-python3 - "$results" <<'EOF'
-import statistics
-import sys
-
-rows = {}
-for line in open(sys.argv[1]):
-    words = line.split()
-    key = (words[0], int(words[1]), words[2])
-    fields = dict(w.split("=", 1) for w in words[5:] if "=" in w)
-    rows.setdefault(key, []).append(fields)
-
-def median(runs, name):
-    values = sorted(int(r[name]) for r in runs)
-    return values, statistics.median_low(values)
-
-print()
-print("%-8s %5s %-8s %7s %8s %-11s %9s %6s %8s %6s %7s"
-      % ("buffer", "N", "pattern", "rcvbuf", "distinct", "(min-max)",
-         "datagrams", "drops", "recvfrom", "sent", "last_ms"))
-for key in sorted(rows, key=lambda k: (k[1], k[2] != "spread")):
-    runs = rows[key]
-    distinct, mid = median(runs, "distinct")
-    print("%-8s %5d %-8s %7s %8d %-11s %9d %6d %8d %6d %7.0f"
-          % (key[0], key[1], key[2], runs[0]["rcvbuf"], mid,
-             "(%d-%d)" % (distinct[0], distinct[-1]),
-             median(runs, "datagrams")[1], median(runs, "drops")[1],
-             median(runs, "lines")[1], min(int(r["sent"]) if r["sent"].isdigit() else -1 for r in runs),
-             statistics.median_low(float(r["last_ms"]) for r in runs)))
-print("medians of %d run(s); drops: the namespace's UDP RcvbufErrors; recvfrom:"
-      " 'recvfrom returned' lines the endpoint printed; sent: fewest replies the"
-      " simulator sent; last_ms: last datagram after the broadcast"
-      % max((len(r) for r in rows.values()), default=0))
-EOF
+python3 "$root/tests/lab/burst_table.py" "$results"
 if ((failed > 0)); then
     echo "burst-bench: $failed run(s) failed" >&2
     exit 1

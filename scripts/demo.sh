@@ -14,11 +14,9 @@ app=$root/build/app/kovil-discovery
 sim=$root/tools/kovil-camera-sim
 [[ -x $app ]] || "$root/scripts/build.sh" -DKOVIL_BUILD_TESTS=OFF
 
-exec unshare -n bash -s "$app" "$sim" <<'INNER'
+exec sh "$root/tests/lab/in_private_net.sh" bash -s "$app" "$sim" <<'INNER'
 set -euo pipefail
 app=$1 sim=$2
-ip link set lo up
-ip route add 255.255.255.255/32 dev lo src 127.0.0.1
 logs=$(mktemp -d)
 "$sim" --http --http-port 80 --delay 20-300 \
     --camera "ip=127.0.0.11,name=Lobby,location=Ground floor,serial=KV-DEMO-0001" \

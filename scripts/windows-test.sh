@@ -39,7 +39,7 @@ if [[ ! -f $prefix/system.reg ]]; then
     start=$SECONDS
     if ! (flock -w 600 9 || exit 1
           WINEPREFIX=$fresh WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
-              unshare -n sh -c 'ip link set lo up; wineboot -i && wineserver -w' \
+              sh "$root/tests/lab/in_private_net.sh" sh -c 'wineboot -i && wineserver -w' \
               </dev/null >/dev/null 2>&1 && [[ -f $fresh/system.reg ]] &&
               mv "$fresh" "$prefix") 9>"$prefix.lock"; then
         rm -rf "$fresh"

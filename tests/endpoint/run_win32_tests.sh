@@ -46,9 +46,7 @@ wineserver -k 2>/dev/null
 wineserver -w
 
 cd "$work" || exit 1
-timeout 240 unshare -n sh -c '
-    ip link set lo up &&
-    ip route add 255.255.255.255/32 dev lo src 127.0.0.1 || exit 1
+timeout 240 sh "$here/../lab/in_private_net.sh" sh -c '
     wine "$0"
     status=$?
     wineserver -k 2>/dev/null
