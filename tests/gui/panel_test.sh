@@ -14,7 +14,6 @@ ROW_BASE=100 # "Row NN" answers on 127.0.1.(100+NN)
 
 region_is() { lab_region_is "$@" >/dev/null; } # a mismatch still tells on stderr
 
-
 lab_xvfb
 lab_ns_loopback net
 # UDP port 0: the simulator serves pages only and leaves the broadcast to
