@@ -85,10 +85,7 @@ closed=$(lab_now)
 lab_check "closing the window ends the program within 3 s with status 0" lab_wait_exit "$app" 3 0
 ended=$(lab_now)
 echo "exit took $(lab_elapsed "$closed" "$ended") s"
-sizes() { local log; for log in "${logs[@]}"; do stat -c %s "$log"; done; }
-before_sizes=$(sizes)
-sleep 2
-lab_check "no camera got anything in the 2 s after the program ended" test "$(sizes)" == "$before_sizes"
+lab_check "no camera got anything in the 2 s after the program ended" lab_unchanged_for 2 "${logs[@]}"
 lab_check "no request reached a camera after the program ended" lab_read recv-after "$ended" "${logs[@]}"
 lab_check "stdout has one \"recvfrom returned N\" per answer, N its length" \
   lab_read received-lengths "$LAB_DIR/app.out" "${logs[@]}"

@@ -14,6 +14,7 @@
 #   lab_pass MSG | lab_fail MSG | lab_die MSG
 #   lab_wait_for SECONDS CMD...      poll CMD every 0.1 s; 1 on time-out
 #   lab_now | lab_elapsed A B | lab_ms_since A | lab_between A B LOW HIGH
+#   lab_unchanged_for SECONDS FILE...  true if no FILE changes size meanwhile
 #   lab_bg LOG CMD...                start CMD; prints its pid, sets $LAB_PID
 #   lab_ns_bg NAME LOG CMD...        the same inside namespace NAME
 #   lab_ns_bg_split NAME OUT ERR CMD...   the same, stdout and stderr apart
@@ -155,6 +156,7 @@ _lab_next_index() {
 
 # ---------------------------------------------------------------- setup, exit
 
+# shellcheck disable=SC2120 # WHY is for the callers that have one
 lab_require_root() {
   ((EUID == 0)) && return 0
   echo "SKIP: ${0##*/} needs root for network namespaces (ip netns)${1:+: $1}" >&2
@@ -340,6 +342,16 @@ lab_wait_for() {
     ((_LAB_NOW < end)) || return 1
     sleep 0.1
   done
+}
+
+_lab_sizes() { stat -c %s "$@"; }
+
+lab_unchanged_for() {
+  (($# >= 2)) || { _lab_err "usage: lab_unchanged_for SECONDS FILE..."; return 2; }
+  local before
+  before=$(_lab_sizes "${@:2}") || return
+  sleep "$1"
+  [[ $(_lab_sizes "${@:2}") == "$before" ]]
 }
 
 # ----------------------------------------------------------------- processes
