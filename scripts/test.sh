@@ -29,12 +29,7 @@ build() {
 }
 
 echo "== includes: no library reaches up"
-if "$root/scripts/check-includes.sh"; then
-    passed=$((passed + 1))
-else
-    failed=$((failed + 1))
-    stages_failed+=("includes")
-fi
+tally_run includes "$root/scripts/check-includes.sh"
 
 if build main "$root/build" -DKOVIL_BUILD_TESTS=ON -DKOVIL_WERROR=ON; then
     echo "== main: tests"
