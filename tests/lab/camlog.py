@@ -83,7 +83,8 @@ def unicasts(log, dst, *, since=None, src=None, pressed=None, entered=None):
     first = got[0]["time"]
     window = [e for e in got if first <= e["time"] < first + 3]
     entered = float(entered if entered is not None else since)
-    print(f"first {first - entered:.3f} s after the entry, {len(window)} in the 3 s from it")
+    print(f"first {first - entered:.3f} s after the entry, {len(window)} in the 3 s from it, "
+          f"{len(window) / 3:.1f} a second")
     if pressed is not None and not float(pressed) < first <= entered + 0.2:
         fail("the first request came %.3f s after the dialog went" % (first - entered))
     if not 24 <= len(window) <= 36:
