@@ -87,9 +87,10 @@ public:
     std::int32_t Selected() const { return selectedId; }
 
     std::int32_t NextId() const { return nextId; }
-    void SetNextIdForTesting(std::int32_t id) { nextId = id; }
 
 private:
+    friend struct TileStoreTestAccess;
+
     struct OrderKey {
         Tile* tile;
         std::int32_t id;

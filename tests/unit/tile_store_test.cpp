@@ -10,6 +10,11 @@
 #include <string>
 #include <vector>
 
+// Moves the id counter near its end, so the wrap can be seen.
+struct TileStoreTestAccess {
+    static void SetNextId(TileStore& store, std::int32_t id) { store.nextId = id; }
+};
+
 namespace {
 
 AddressSlots Slots(std::string a0 = "", std::string a1 = "")
@@ -37,7 +42,7 @@ TEST(TileStore, IdsCountUpFromFirstAndWrap)
     EXPECT_EQ(store.AddCamera("a", Slots(), ""), 4096);
     EXPECT_EQ(store.AddCamera("b", Slots(), ""), 4097);
 
-    store.SetNextIdForTesting(std::numeric_limits<std::int32_t>::max() - 1);
+    TileStoreTestAccess::SetNextId(store, std::numeric_limits<std::int32_t>::max() - 1);
     EXPECT_EQ(store.AddCamera("c", Slots(), ""), 2147483646);
     EXPECT_EQ(store.AddCamera("d", Slots(), ""), 2147483647);
     EXPECT_EQ(store.NextId(), 4096);
