@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The network cards whose subnets a directed broadcast reaches. Asked of
+// the system anew at every call, so cards plugged in or pulled out count
+// from the next call on. Knows nothing of the toolkit.
+
+// One IPv4 address of a card as the system reports it; addresses in host
+// byte order.
+struct CardAddress {
+    std::string name;
+    std::uint32_t address = 0;
+    int prefix = 0;
+    bool up = false;
+    bool loopback = false;
+    bool canBroadcast = false;
+};
+
+struct NetworkCard {
+    std::string name;
+    std::uint32_t address = 0;
+    int prefix = 0;
+    // address | ~netmask: the system's own broadcast field is not trusted,
+    // since Linux reports the card's own address there when none was set.
+    std::uint32_t broadcast = 0;
+};
+
+// The card a directed broadcast can use: up, not loopback, able to
+// broadcast, and a prefix below 31 (a /31 or /32 has no broadcast address).
+std::optional<NetworkCard> BroadcastCard(const CardAddress& card);
+
+// Every IPv4 address of every card that BroadcastCard takes, in the
+// system's order; empty when the system could not be asked.
+std::vector<NetworkCard> BroadcastCards();

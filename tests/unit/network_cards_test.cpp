@@ -1,0 +1,76 @@
+#include "discovery/ipv4_address.h"
+#include "discovery/network_cards.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(NetworkCardsTest, BroadcastIsTheAddressWithEveryHostBitSet)
+{
+    struct Case {
+        const char* address;
+        int prefix;
+        const char* broadcast;
+    };
+    const Case cases[] = {
+        {"10.201.0.1", 24, "10.201.0.255"},
+        {"10.201.0.255", 24, "10.201.0.255"},
+        {"192.168.17.130", 25, "192.168.17.255"},
+        {"192.168.17.100", 25, "192.168.17.127"},
+        {"10.1.6.9", 22, "10.1.7.255"},
+        {"172.16.5.4", 12, "172.31.255.255"},
+        {"10.0.0.1", 8, "10.255.255.255"},
+        {"10.1.5.9", 30, "10.1.5.11"},
+        {"128.0.0.1", 1, "255.255.255.255"},
+        {"10.0.0.1", 0, "255.255.255.255"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.address) + "/" + std::to_string(c.prefix));
+        CardAddress card{"eth0", *ParseIpv4(c.address), c.prefix, true, false, true};
+        const std::optional<NetworkCard> usable = BroadcastCard(card);
+        ASSERT_TRUE(usable);
+        EXPECT_EQ(Ipv4Text(usable->broadcast), c.broadcast);
+        EXPECT_EQ(usable->name, "eth0");
+        EXPECT_EQ(Ipv4Text(usable->address), c.address);
+        EXPECT_EQ(usable->prefix, c.prefix);
+    }
+}
+
+TEST(NetworkCardsTest, CardsWithoutASubnetBroadcastAreLeftOut)
+{
+    const std::uint32_t address = *ParseIpv4("10.201.0.1");
+    struct Case {
+        const char* why;
+        CardAddress card;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"up, broadcast, /24", {"eth0", address, 24, true, false, true}, true},
+        {"down", {"eth0", address, 24, false, false, true}, false},
+        {"loopback", {"lo", *ParseIpv4("127.0.0.1"), 8, true, true, true}, false},
+        {"point to point", {"ppp0", address, 24, true, false, false}, false},
+        {"/31", {"eth0", address, 31, true, false, true}, false},
+        {"/32", {"eth0", address, 32, true, false, true}, false},
+        {"/30", {"eth0", address, 30, true, false, true}, true},
+        {"no prefix", {"eth0", address, -1, true, false, true}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BroadcastCard(c.card).has_value(), c.taken) << c.why;
+}
+
+TEST(NetworkCardsTest, MasksAndPrefixes)
+{
+    EXPECT_EQ(NetmaskOfPrefix(0), 0u);
+    EXPECT_EQ(NetmaskOfPrefix(1), 0x80000000u);
+    EXPECT_EQ(NetmaskOfPrefix(22), 0xFFFFFC00u);
+    EXPECT_EQ(NetmaskOfPrefix(31), 0xFFFFFFFEu);
+    EXPECT_EQ(NetmaskOfPrefix(32), 0xFFFFFFFFu);
+    for (int prefix = 0; prefix <= 32; ++prefix)
+        EXPECT_EQ(PrefixOfNetmask(NetmaskOfPrefix(prefix)), prefix);
+    // Only leading ones count; no kernel reports such a mask.
+    EXPECT_EQ(PrefixOfNetmask(0xFF00FF00u), 8);
+}
+
+} // namespace
