@@ -1,0 +1,181 @@
+#include "discovery/typed_entry.h"
+
+#include "discovery/ipv4_address.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+// Echoed text of something that is no entry is cut to this many bytes, so
+// a pasted page does not make a message box of its own.
+constexpr std::size_t EchoLimit = 40;
+
+struct Block {
+    std::uint32_t first;
+    std::uint32_t last;
+    const char* text;
+    const char* role;
+};
+// What no range may touch; a single address is left to the user.
+constexpr Block Unsweepable[] = {
+    {0x00000000u, 0x00FFFFFFu, "0.0.0.0/8", "this network"},
+    {0x7F000000u, 0x7FFFFFFFu, "127.0.0.0/8", "loopback"},
+    {0xE0000000u, 0xEFFFFFFFu, "224.0.0.0/4", "multicast"},
+    {0xFFFFFFFFu, 0xFFFFFFFFu, "255.255.255.255", "broadcast"},
+};
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string_view Trimmed(std::string_view text)
+{
+    while (!text.empty() && IsSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// 65536 -> "65,536", whatever the locale.
+std::string Grouped(std::uint64_t number)
+{
+    std::string digits = std::to_string(number);
+    for (std::size_t at = digits.size(); at > 3; at -= 3)
+        digits.insert(at - 3, ",");
+    return digits;
+}
+
+std::string Echo(std::string_view text)
+{
+    if (text.size() <= EchoLimit)
+        return std::string(text);
+    std::size_t cut = EchoLimit;
+    // Not inside a UTF-8 sequence: continuation bytes are 10xxxxxx.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return std::string(text.substr(0, cut)) + "...";
+}
+
+TypedEntry Refusal(std::string reason)
+{
+    TypedEntry entry;
+    entry.kind = EntryKind::Refused;
+    entry.refusal = std::move(reason);
+    return entry;
+}
+
+TypedEntry Malformed(std::string_view text)
+{
+    return Refusal("\"" + Echo(text)
+                   + "\" is no address or range; type one like 10.1.5.20, 10.1.5.0/24, "
+                     "10.1.5.10-10.1.5.40 or 10.1.5.10-40");
+}
+
+TypedEntry TooMany(std::string_view text, std::uint64_t hosts)
+{
+    return Refusal(std::string(text) + " holds " + Grouped(hosts) + " hosts; at most "
+                   + Grouped(MaxRangeHosts) + " can be swept");
+}
+
+// touched: the addresses the text names; hosts: the ones to ask.
+TypedEntry RangeEntry(std::string_view text, HostRange touched, HostRange hosts)
+{
+    for (const Block& block : Unsweepable) {
+        if (touched.first <= block.last && block.first <= touched.last)
+            return Refusal(std::string(text) + " touches " + block.text + " (" + block.role
+                           + "), where no camera can be swept");
+    }
+    TypedEntry entry;
+    if (hosts.Count() == 1) {
+        entry.kind = EntryKind::Address;
+        entry.address = Ipv4Text(hosts.first);
+    } else {
+        entry.kind = EntryKind::Range;
+        entry.range = hosts;
+    }
+    return entry;
+}
+
+TypedEntry ParseBlock(std::string_view text, std::string_view address, std::string_view prefix)
+{
+    const std::optional<std::uint32_t> base = ParseIpv4(address);
+    const std::optional<std::uint32_t> length = ParseDecimal(prefix, 32);
+    if (!base || !length)
+        return Malformed(text);
+    const int bits = static_cast<int>(*length);
+    const std::uint64_t size = std::uint64_t{1} << (32 - bits);
+    if (bits < ShortestRangePrefix)
+        return TooMany(text, size);
+    const std::uint32_t network = *base & NetmaskOfPrefix(bits);
+    const HostRange block{network, network | ~NetmaskOfPrefix(bits)};
+    // A /31 or /32 has no network and broadcast address of its own.
+    const HostRange hosts = bits <= 30 ? HostRange{block.first + 1, block.last - 1} : block;
+    return RangeEntry(text, block, hosts);
+}
+
+TypedEntry ParseSpan(std::string_view text, std::string_view from, std::string_view to)
+{
+    const std::optional<std::uint32_t> first = ParseIpv4(from);
+    if (!first)
+        return Malformed(text);
+    std::optional<std::uint32_t> last = ParseIpv4(to);
+    if (!last) {
+        const std::optional<std::uint32_t> octet = ParseDecimal(to, 255);
+        if (!octet)
+            return Malformed(text);
+        last = (*first & 0xFFFFFF00u) | *octet;
+    }
+    if (*last < *first)
+        return Refusal(std::string(text) + " runs backwards; the first address must not be "
+                                           "above the last");
+    const HostRange hosts{*first, *last};
+    if (hosts.Count() > MaxRangeHosts)
+        return TooMany(text, hosts.Count());
+    return RangeEntry(text, hosts, hosts);
+}
+
+} // namespace
+
+TypedEntry ParseTypedEntry(std::string_view typed)
+{
+    const std::string_view text = Trimmed(typed);
+    if (text.empty())
+        return TypedEntry{};
+    const std::size_t slash = text.find('/');
+    const std::size_t dash = text.find('-');
+    if (slash != std::string_view::npos && dash == std::string_view::npos)
+        return ParseBlock(text, text.substr(0, slash), text.substr(slash + 1));
+    if (dash != std::string_view::npos && slash == std::string_view::npos)
+        return ParseSpan(text, text.substr(0, dash), text.substr(dash + 1));
+    if (slash != std::string_view::npos || !ParseIpv4(text))
+        return Malformed(text);
+    TypedEntry entry;
+    entry.kind = EntryKind::Address;
+    entry.address = std::string(text);
+    return entry;
+}
+
+TypedEntry TypedEntries::Accept(std::string_view text)
+{
+    TypedEntry entry = ParseTypedEntry(text);
+    const bool known =
+        entry.kind == EntryKind::Address
+            ? std::find(addresses.begin(), addresses.end(), entry.address) != addresses.end()
+        : entry.kind == EntryKind::Range
+            ? std::find(ranges.begin(), ranges.end(), entry.range) != ranges.end()
+            : true;
+    if (known)
+        return entry;
+    if (Count() >= MaxTypedEntries)
+        return Refusal(std::string(Trimmed(text)) + " would be entry " + Grouped(Count() + 1)
+                       + "; at most " + Grouped(MaxTypedEntries)
+                       + " addresses and ranges can be entered");
+    if (entry.kind == EntryKind::Address)
+        addresses.push_back(entry.address);
+    else
+        ranges.push_back(entry.range);
+    return entry;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What a user may type to reach cameras by address: one address, asked
+// every cycle, or a range of hosts, each asked once per broadcast. Plain
+// C++, so that every program of the tool takes the same text and gives the
+// same reasons for what it refuses.
+
+inline constexpr std::uint64_t MaxRangeHosts = 1024;
+inline constexpr std::size_t MaxTypedEntries = 64;
+// Blocks wider than this hold more than MaxRangeHosts addresses.
+inline constexpr int ShortestRangePrefix = 22;
+
+// Hosts first to last, both included, in host byte order.
+struct HostRange {
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+
+    std::uint64_t Count() const { return std::uint64_t{last} - first + 1; }
+    bool operator==(const HostRange& other) const
+    {
+        return first == other.first && last == other.last;
+    }
+};
+
+enum class EntryKind {
+    Nothing, // only spaces were typed: nothing to add, nothing to say
+    Address,
+    Range,
+    Refused,
+};
+
+struct TypedEntry {
+    EntryKind kind = EntryKind::Nothing;
+    std::string address; // Address: dotted text
+    HostRange range;     // Range: two hosts or more
+    std::string refusal; // Refused: why, in the user's words (UTF-8)
+};
+
+// Surrounding spaces are dropped. An address is strict dotted IPv4; a
+// range is a block (10.1.5.0/24, prefix 22 to 32, host bits allowed, its
+// network and broadcast addresses left out up to /30), a-b or a-N (last
+// octet), of at most MaxRangeHosts hosts and clear of 0.0.0.0/8,
+// 127.0.0.0/8, 224.0.0.0/4 and 255.255.255.255. A range of one host is
+// that address. Text is UTF-8; only ASCII can be an address.
+TypedEntry ParseTypedEntry(std::string_view text);
+
+// The entries a program has taken, which it keeps to MaxTypedEntries.
+// The same entry typed again is taken again but not counted twice.
+class TypedEntries {
+public:
+    TypedEntry Accept(std::string_view text);
+    std::size_t Count() const { return addresses.size() + ranges.size(); }
+
+private:
+    std::vector<std::string> addresses;
+    std::vector<HostRange> ranges;
+};

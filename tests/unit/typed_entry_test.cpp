@@ -1,0 +1,221 @@
+#include "discovery/ipv4_address.h"
+#include "discovery/typed_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// What an entry comes to, as one line: "address A", "range F-L (N)",
+// "refused: why" or "nothing".
+std::string Outcome(const TypedEntry& entry)
+{
+    switch (entry.kind) {
+    case EntryKind::Nothing:
+        return "nothing";
+    case EntryKind::Address:
+        return "address " + entry.address;
+    case EntryKind::Range:
+        return "range " + Ipv4Text(entry.range.first) + "-" + Ipv4Text(entry.range.last) + " ("
+               + std::to_string(entry.range.Count()) + ")";
+    case EntryKind::Refused:
+        return "refused: " + entry.refusal;
+    }
+    return "?";
+}
+
+struct Case {
+    const char* typed;
+    const char* outcome;
+};
+
+void ExpectOutcomes(const std::vector<Case>& cases)
+{
+    for (const Case& c : cases)
+        EXPECT_EQ(Outcome(ParseTypedEntry(c.typed)), c.outcome) << "typed: \"" << c.typed << '"';
+}
+
+TEST(TypedEntryTest, EveryAcceptedForm)
+{
+    ExpectOutcomes({
+        {"10.1.5.20", "address 10.1.5.20"},
+        {" \t10.1.5.20 \r\n", "address 10.1.5.20"},
+        {"0.0.0.0", "address 0.0.0.0"},
+        // A single address is sent to as typed, as it always was.
+        {"127.0.0.14", "address 127.0.0.14"},
+        {"255.255.255.255", "address 255.255.255.255"},
+        {"10.1.5.0/24", "range 10.1.5.1-10.1.5.254 (254)"},
+        {"10.1.5.77/24", "range 10.1.5.1-10.1.5.254 (254)"},
+        {" 10.1.5.0/24 ", "range 10.1.5.1-10.1.5.254 (254)"},
+        {"10.1.4.0/22", "range 10.1.4.1-10.1.7.254 (1022)"},
+        {"10.1.6.9/22", "range 10.1.4.1-10.1.7.254 (1022)"},
+        {"10.1.5.8/30", "range 10.1.5.9-10.1.5.10 (2)"},
+        {"10.1.5.9/31", "range 10.1.5.8-10.1.5.9 (2)"},
+        {"10.1.5.9/32", "address 10.1.5.9"},
+        {"10.1.5.10-10.1.5.40", "range 10.1.5.10-10.1.5.40 (31)"},
+        {"10.1.5.10-40", "range 10.1.5.10-10.1.5.40 (31)"},
+        {"10.1.5.0-255", "range 10.1.5.0-10.1.5.255 (256)"},
+        {"10.1.5.250-10.1.6.3", "range 10.1.5.250-10.1.6.3 (10)"},
+        {"10.1.5.10-11", "range 10.1.5.10-10.1.5.11 (2)"},
+        {"10.1.5.10-10", "address 10.1.5.10"},
+        {"10.1.5.10-10.1.5.10", "address 10.1.5.10"},
+        {"10.1.5.0-0", "address 10.1.5.0"},
+    });
+}
+
+TEST(TypedEntryTest, HostLimit)
+{
+    ExpectOutcomes({
+        {"10.1.4.0-10.1.7.255", "range 10.1.4.0-10.1.7.255 (1024)"},
+        {"10.1.4.0-10.1.8.0", "refused: 10.1.4.0-10.1.8.0 holds 1,025 hosts; at most 1,024 can be swept"},
+        {"10.1.0.0/16", "refused: 10.1.0.0/16 holds 65,536 hosts; at most 1,024 can be swept"},
+        {" 10.1.0.0/16\t", "refused: 10.1.0.0/16 holds 65,536 hosts; at most 1,024 can be swept"},
+        {"10.1.0.0/21", "refused: 10.1.0.0/21 holds 2,048 hosts; at most 1,024 can be swept"},
+        {"10.0.0.0/8", "refused: 10.0.0.0/8 holds 16,777,216 hosts; at most 1,024 can be swept"},
+        {"0.0.0.0/0", "refused: 0.0.0.0/0 holds 4,294,967,296 hosts; at most 1,024 can be swept"},
+        {"1.0.0.0-255.255.255.254",
+         "refused: 1.0.0.0-255.255.255.254 holds 4,278,190,079 hosts; at most 1,024 can be swept"},
+    });
+    EXPECT_EQ(MaxRangeHosts, 1024u);
+    EXPECT_EQ(ShortestRangePrefix, 22);
+}
+
+TEST(TypedEntryTest, ReversedRanges)
+{
+    const char* const reason = " runs backwards; the first address must not be above the last";
+    for (const char* typed : {"10.1.5.40-10.1.5.10", "10.1.5.40-10", "10.1.6.0-10.1.5.255",
+                              "10.1.5.1-0"})
+        EXPECT_EQ(Outcome(ParseTypedEntry(typed)), std::string("refused: ") + typed + reason);
+}
+
+TEST(TypedEntryTest, RangesThatTouchWhatCannotBeSwept)
+{
+    ExpectOutcomes({
+        {"1.0.0.0/24", "range 1.0.0.1-1.0.0.254 (254)"},
+        {"0.255.255.0/24",
+         "refused: 0.255.255.0/24 touches 0.0.0.0/8 (this network), where no camera can be swept"},
+        {"0.0.0.1-2",
+         "refused: 0.0.0.1-2 touches 0.0.0.0/8 (this network), where no camera can be swept"},
+        {"126.255.255.0-255", "range 126.255.255.0-126.255.255.255 (256)"},
+        {"126.255.255.255-127.0.0.0",
+         "refused: 126.255.255.255-127.0.0.0 touches 127.0.0.0/8 (loopback), where no camera "
+         "can be swept"},
+        {"127.0.0.0/24",
+         "refused: 127.0.0.0/24 touches 127.0.0.0/8 (loopback), where no camera can be swept"},
+        // One host as a range is still a range typed.
+        {"127.0.0.1/32",
+         "refused: 127.0.0.1/32 touches 127.0.0.0/8 (loopback), where no camera can be swept"},
+        {"128.0.0.0/24", "range 128.0.0.1-128.0.0.254 (254)"},
+        {"223.255.255.0/24", "range 223.255.255.1-223.255.255.254 (254)"},
+        {"223.255.255.255-224.0.0.0",
+         "refused: 223.255.255.255-224.0.0.0 touches 224.0.0.0/4 (multicast), where no camera "
+         "can be swept"},
+        {"239.255.255.0/24",
+         "refused: 239.255.255.0/24 touches 224.0.0.0/4 (multicast), where no camera can be "
+         "swept"},
+        {"240.0.0.0/24", "range 240.0.0.1-240.0.0.254 (254)"},
+        {"255.255.255.0-254", "range 255.255.255.0-255.255.255.254 (255)"},
+        {"255.255.255.0-255",
+         "refused: 255.255.255.0-255 touches 255.255.255.255 (broadcast), where no camera can "
+         "be swept"},
+        // The block's own broadcast address is not asked, but typed it was.
+        {"255.255.255.252/30",
+         "refused: 255.255.255.252/30 touches 255.255.255.255 (broadcast), where no camera can "
+         "be swept"},
+    });
+}
+
+TEST(TypedEntryTest, MalformedText)
+{
+    const char* const cases[] = {
+        "camera", "10", "4294967295", "10.1.5", "10.1.5.", ".10.1.5.20", "10.1.5.20.",
+        "10.1.5.20.1", "10..5.20", "10.1.5.256", "256.1.5.20", "010.1.5.20", "10.1.5.020",
+        "10.1.5.00", "10.1.5.-1", "+10.1.5.20", "10.1.5.+20", "0x0A.1.5.20", "10.1.5.2O",
+        "10.1.5 .20", "10.1.5.20:4000", "10.1.5.99999999999", "10.1.5.20\n10.1.5.21",
+        "10.1.5.0/", "/24", "10.1.5.0/33", "10.1.5.0/024", "10.1.5.0/-1", "10.1.5.0/+24",
+        "10.1.5.0/24/24", "10.1.5.0/2x", "10.1.5.0 /24", "10.1.5.0/ 24", "10.1.5/24",
+        "10.1.5.0/24-30", "10.1.5.10-40/24", "10.1.5.10-", "-10.1.5.10", "-", "10.1.5.10-256",
+        "10.1.5.10-040", "10.1.5.10-10.1.5", "10.1.5.10-10.1.5.", "10.1.5.10 - 40",
+        "10.1.5.10 -40", "10.1.5.10-20-30", "10.1.5-40", "10.1.5.10-1e1",
+        "\xef\xbc\x91\xef\xbc\x90.1.5.20", // full-width digits
+        "10.1.5.20\xc2\xa0",               // a no-break space is no space here
+    };
+    for (const char* typed : cases) {
+        const TypedEntry entry = ParseTypedEntry(typed);
+        EXPECT_EQ(entry.kind, EntryKind::Refused) << "typed: \"" << typed << '"';
+        EXPECT_EQ(entry.refusal, "\"" + std::string(typed)
+                                     + "\" is no address or range; type one like 10.1.5.20, "
+                                       "10.1.5.0/24, 10.1.5.10-10.1.5.40 or 10.1.5.10-40")
+            << "typed: \"" << typed << '"';
+    }
+}
+
+TEST(TypedEntryTest, SpacesAloneAreNothingToSay)
+{
+    for (const char* typed : {"", " ", "\t \r\n"}) {
+        const TypedEntry entry = ParseTypedEntry(typed);
+        EXPECT_EQ(entry.kind, EntryKind::Nothing);
+        EXPECT_EQ(entry.refusal, "");
+    }
+}
+
+TEST(TypedEntryTest, LongTextIsCutInTheMessageBetweenCharacters)
+{
+    // 'a' and then two-byte characters: byte 40 is the second half of one.
+    std::string typed = "a";
+    for (int i = 0; i < 30; ++i)
+        typed += "\xc3\xa9";
+    std::string shown = "a";
+    for (int i = 0; i < 19; ++i)
+        shown += "\xc3\xa9";
+    const TypedEntry entry = ParseTypedEntry(typed);
+    EXPECT_EQ(entry.refusal.substr(0, shown.size() + 5), "\"" + shown + "...\"");
+
+    const std::string forty(40, 'x');
+    EXPECT_EQ(ParseTypedEntry(forty).refusal.substr(0, 43), "\"" + forty + "\" ");
+}
+
+TEST(TypedEntriesTest, AtMostSixtyFourEntriesCountingEachOnce)
+{
+    TypedEntries entries;
+    for (int i = 0; i < 32; ++i) {
+        const std::string address = "10.2.0." + std::to_string(i + 1);
+        ASSERT_EQ(entries.Accept(address).kind, EntryKind::Address) << address;
+        ASSERT_EQ(entries.Accept("10.3." + std::to_string(i) + ".0/24").kind, EntryKind::Range);
+    }
+    ASSERT_EQ(entries.Count(), MaxTypedEntries);
+    EXPECT_EQ(MaxTypedEntries, 64u);
+
+    // Held already, in the same or another form: taken, not counted again.
+    EXPECT_EQ(Outcome(entries.Accept(" 10.2.0.1 ")), "address 10.2.0.1");
+    EXPECT_EQ(Outcome(entries.Accept("10.3.0.1-254")), "range 10.3.0.1-10.3.0.254 (254)");
+    EXPECT_EQ(Outcome(entries.Accept("10.3.0.99/24")), "range 10.3.0.1-10.3.0.254 (254)");
+
+    EXPECT_EQ(Outcome(entries.Accept(" 10.2.0.100 ")),
+              "refused: 10.2.0.100 would be entry 65; at most 64 addresses and ranges can be "
+              "entered");
+    EXPECT_EQ(Outcome(entries.Accept("10.4.0.0/24")),
+              "refused: 10.4.0.0/24 would be entry 65; at most 64 addresses and ranges can be "
+              "entered");
+    // Its own reason goes first; spaces alone stay nothing.
+    EXPECT_EQ(Outcome(entries.Accept("10.4.0.0/16")),
+              "refused: 10.4.0.0/16 holds 65,536 hosts; at most 1,024 can be swept");
+    EXPECT_EQ(Outcome(entries.Accept("  ")), "nothing");
+    EXPECT_EQ(entries.Count(), MaxTypedEntries);
+}
+
+TEST(TypedEntriesTest, RefusedAndEmptyEntriesDoNotCount)
+{
+    TypedEntries entries;
+    entries.Accept("camera");
+    entries.Accept("10.1.0.0/16");
+    entries.Accept("");
+    entries.Accept("10.1.5.9/32");
+    EXPECT_EQ(entries.Count(), 1u);
+    // The one-host range is that address.
+    EXPECT_EQ(Outcome(entries.Accept("10.1.5.9")), "address 10.1.5.9");
+    EXPECT_EQ(entries.Count(), 1u);
+}
+
+} // namespace
