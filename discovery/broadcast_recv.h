@@ -20,4 +20,7 @@ public:
     // An empty address broadcasts to 255.255.255.255. 0 when all bytes went
     // out, the negated socket error, or -1 when nothing could be sent.
     virtual std::int32_t Send(const void* data, std::uint64_t length, wxString address) = 0;
+    // The same to a numeric IPv4 address in host byte order, for the cards'
+    // broadcasts and the hosts of typed ranges, which need no text.
+    virtual std::int32_t SendTo(const void* data, std::uint64_t length, std::uint32_t address) = 0;
 };

@@ -35,6 +35,11 @@ public:
         return endpoint.Send(data, length, narrow.c_str());
     }
 
+    std::int32_t SendTo(const void* data, std::uint64_t length, std::uint32_t address) override
+    {
+        return endpoint.SendTo(data, length, address);
+    }
+
 private:
     Endpoint endpoint;
 };

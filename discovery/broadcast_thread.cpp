@@ -1,18 +1,30 @@
 #include "discovery/broadcast_thread.h"
 
-#include "discovery/broadcast_recv.h"
-#include "discovery/discovery_request.h"
 #include "base/network_text.h"
 #include "base/now_seconds.h"
+#include "discovery/broadcast_recv.h"
+#include "discovery/discovery_request.h"
+#include "discovery/ipv4_address.h"
+#include "discovery/range_sweep.h"
 
 #include <algorithm>
-#include <cstdint>
+#include <cstdio>
 
 namespace {
 
 // Seconds counted whole with a strict test, so broadcasts go 8 apart.
 constexpr std::int64_t BroadcastBoundStep = 7;
 constexpr unsigned long CyclePauseMs = 100;
+// Hosts of typed ranges asked in one cycle: 800 a broadcast period, and
+// the typed addresses and the stop flag never wait long behind them.
+constexpr std::size_t RangeHostsPerCycle = 100;
+constexpr std::uint32_t LimitedBroadcast = 0xFFFFFFFFu;
+
+template <class T>
+bool Holds(const std::vector<T>& list, const T& item)
+{
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
 
 } // namespace
 
@@ -31,23 +43,82 @@ void BroadcastThread::AddManualAddress(std::string address)
     if (address.empty())
         return;
     wxMutexLocker guard(manualLock);
-    if (std::find(manualAddresses.begin(), manualAddresses.end(), address) == manualAddresses.end())
+    if (!Holds(manualAddresses, address)) {
         manualAddresses.push_back(std::move(address));
+        ++manualVersion;
+    }
+}
+
+void BroadcastThread::AddManualRange(HostRange range)
+{
+    wxMutexLocker guard(manualLock);
+    if (!Holds(manualRanges, range)) {
+        manualRanges.push_back(range);
+        ++manualVersion;
+    }
+}
+
+void BroadcastThread::PrintCardFailure(const NetworkCard& card, std::int32_t result)
+{
+    std::fprintf(stderr, "request to %s on %s (%s/%d) not sent: error %d\n",
+                 Ipv4Text(card.broadcast).c_str(), card.name.c_str(),
+                 Ipv4Text(card.address).c_str(), card.prefix, -result);
+    std::fflush(stderr);
+}
+
+void BroadcastThread::SendToCards()
+{
+    std::vector<std::uint32_t> sent{LimitedBroadcast};
+    std::vector<std::uint32_t> failing;
+    for (const NetworkCard& card : cards()) {
+        // Two addresses on one subnet share its broadcast: one request.
+        if (Holds(sent, card.broadcast))
+            continue;
+        sent.push_back(card.broadcast);
+        const std::int32_t result =
+            endpoint->SendTo(DiscoveryRequest, DiscoveryRequestLength, card.broadcast);
+        if (result == 0)
+            continue;
+        failing.push_back(card.broadcast);
+        if (!Holds(failingBroadcasts, card.broadcast))
+            reportCardFailure(card, result);
+    }
+    // A card that went away, or works again, is reported anew should it fail.
+    failingBroadcasts = std::move(failing);
 }
 
 wxThread::ExitCode BroadcastThread::Entry()
 {
     std::int64_t bound = 0;
+    std::vector<std::string> addresses;
+    std::vector<HostRange> ranges;
+    std::uint64_t version = 0;
+    RangeSweep sweep;
+    std::vector<std::uint32_t> due;
     while (!stop) {
+        {
+            // Copied, so the interface thread never waits for the sends.
+            wxMutexLocker guard(manualLock);
+            if (version != manualVersion) {
+                addresses = manualAddresses;
+                ranges = manualRanges;
+                version = manualVersion;
+            }
+        }
         const std::int64_t now = NowSeconds();
         if (now > bound) {
             endpoint->Send(DiscoveryRequest, DiscoveryRequestLength, wxString());
+            SendToCards();
+            sweep.StartRound(ranges);
             bound = now + BroadcastBoundStep;
         }
-        {
-            wxMutexLocker guard(manualLock);
-            for (const std::string& address : manualAddresses)
-                endpoint->Send(DiscoveryRequest, DiscoveryRequestLength, FromNarrowText(address));
+        for (const std::string& address : addresses)
+            endpoint->Send(DiscoveryRequest, DiscoveryRequestLength, FromNarrowText(address));
+        sweep.Take(ranges, RangeHostsPerCycle, due);
+        for (const std::uint32_t host : due) {
+            if (stop)
+                break;
+            endpoint->SendTo(DiscoveryRequest, DiscoveryRequestLength, host);
         }
         wxThread::Sleep(CyclePauseMs);
     }

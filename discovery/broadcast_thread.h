@@ -1,32 +1,57 @@
 #pragma once
 
+#include "discovery/network_cards.h"
+#include "discovery/typed_entry.h"
+
 #include <wx/thread.h>
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 class BroadcastRecv;
 
-// Sends the discovery request: a broadcast every 8 seconds, and every cycle
-// of 100 ms one unicast to each address the user typed in.
+// Sends the discovery request: every 8 seconds to 255.255.255.255 and to
+// the subnet broadcast of every card, every cycle of 100 ms one unicast to
+// each address the user typed in, and once per broadcast to each host of
+// the typed ranges, at most 100 hosts a cycle.
 class BroadcastThread : public wxThread {
 public:
+    using CardList = std::vector<NetworkCard> (*)();
+    // A card's send failed, where the last one on it went out (or it is new).
+    using CardFailureReport = void (*)(const NetworkCard& card, std::int32_t result);
+
     BroadcastThread();
     // Stops the thread and waits for it, if it runs.
     ~BroadcastThread() override;
 
     // Interface thread. Byte-exact duplicates and empty text are ignored.
     void AddManualAddress(std::string address);
+    // Interface thread. A range held already is ignored.
+    void AddManualRange(HostRange range);
 
     std::atomic<bool> stop{false};
     // Stored before Run and left alone while the thread runs; not owned.
     BroadcastRecv* endpoint = nullptr;
+    // Asked anew at every broadcast. Stored before Run, like the endpoint.
+    CardList cards = &BroadcastCards;
+    CardFailureReport reportCardFailure = &PrintCardFailure;
+
+    // One line on standard error; standard output carries the receive trace.
+    static void PrintCardFailure(const NetworkCard& card, std::int32_t result);
 
 protected:
     ExitCode Entry() override;
 
 private:
+    void SendToCards();
+
+    // The interface thread appends while Entry copies, only when changed.
+    wxMutex manualLock;
     std::vector<std::string> manualAddresses;
-    wxMutex manualLock; // the interface thread appends while Entry walks
+    std::vector<HostRange> manualRanges;
+    std::uint64_t manualVersion = 0;
+
+    std::vector<std::uint32_t> failingBroadcasts; // Entry's alone
 };

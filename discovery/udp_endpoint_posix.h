@@ -27,6 +27,8 @@ public:
     // dotted-decimal IPv4, or nothing is sent and the result is -1.
     // 0 when all bytes went out, -errno when a send failed.
     std::int32_t Send(const void* data, std::uint64_t length, const char* address);
+    // The same to a numeric IPv4 address in host byte order.
+    std::int32_t SendTo(const void* data, std::uint64_t length, std::uint32_t address);
 
 private:
     static constexpr int InvalidSocket = -1;

@@ -96,13 +96,20 @@ void UdpEndpointWin32::Close()
 
 std::int32_t UdpEndpointWin32::Send(const void* data, std::uint64_t length, const char* address)
 {
+    if (address == nullptr)
+        return SendTo(data, length, INADDR_BROADCAST);
+    in_addr parsed{};
+    if (::inet_pton(AF_INET, address, &parsed) != 1)
+        return -1;
+    return SendTo(data, length, ntohl(parsed.s_addr));
+}
+
+std::int32_t UdpEndpointWin32::SendTo(const void* data, std::uint64_t length, std::uint32_t address)
+{
     sockaddr_in destination{};
     destination.sin_family = AF_INET;
     destination.sin_port = htons(static_cast<u_short>(port));
-    if (address == nullptr)
-        destination.sin_addr.s_addr = htonl(INADDR_BROADCAST);
-    else if (::inet_pton(AF_INET, address, &destination.sin_addr) != 1)
-        return -1;
+    destination.sin_addr.s_addr = htonl(address);
 
     const auto* bytes = static_cast<const char*>(data);
     while (length > 0) {

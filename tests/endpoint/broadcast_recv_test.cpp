@@ -43,6 +43,15 @@ TEST_F(BroadcastRecvTest, EmptyTextBroadcastsAndDottedTextIsUnicast)
     }
 }
 
+TEST_F(BroadcastRecvTest, SendToGoesToTheNumericAddress)
+{
+    EXPECT_EQ(endpoint->SendTo("ask", 3, 0x7F000003u), 0);
+    const std::optional<Listener::Datagram> got = peer.Receive(Patience);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->destination, "127.0.0.3");
+    EXPECT_EQ(got->bytes, (Bytes{'a', 's', 'k'}));
+}
+
 // Such text is parsed as an empty narrow string, which is no address: not
 // a broadcast, and not the address that a lossy conversion could make of it.
 TEST_F(BroadcastRecvTest, TextWithoutANarrowFormIsNoAddress)

@@ -171,6 +171,30 @@ TEST_F(EndpointTest, SendReachesTheAddressAtTheOpenedPort)
     }
 }
 
+TEST_F(EndpointTest, SendToTakesTheAddressInHostOrder)
+{
+    struct Case {
+        std::uint32_t address;
+        const char* destination;
+    };
+    const Case cases[] = {
+        {0xFFFFFFFFu, "255.255.255.255"},
+        {0x7F000002u, "127.0.0.2"},
+        {0x7F010203u, "127.1.2.3"},
+    };
+    Listener peer("0.0.0.0");
+    ASSERT_EQ(endpoint.Open(peer.Port(), Recorder::Record, &recorder), 0);
+    const Bytes payload = Pattern(78);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.destination);
+        EXPECT_EQ(endpoint.SendTo(payload.data(), payload.size(), c.address), 0);
+        const std::optional<Listener::Datagram> got = peer.Receive(Patience);
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->destination, c.destination);
+        EXPECT_EQ(got->bytes, payload);
+    }
+}
+
 TEST_F(EndpointTest, NothingIsSentForNoBytesOrForTextThatIsNoAddress)
 {
     struct Case {

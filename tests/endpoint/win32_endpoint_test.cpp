@@ -307,6 +307,31 @@ void SendReachesTheAddressAtTheOpenedPort()
     }
 }
 
+void SendToTakesTheAddressInHostOrder()
+{
+    struct Case {
+        std::uint32_t address;
+        const char* destination;
+    };
+    const Case cases[] = {
+        {0xFFFFFFFFu, "255.255.255.255"},
+        {0x7F000002u, "127.0.0.2"},
+        {0x7F010203u, "127.1.2.3"},
+    };
+    Recorder recorder;
+    Listener peer("0.0.0.0");
+    UdpEndpointWin32 endpoint;
+    CHECK(endpoint.Open(peer.Port(), Recorder::Record, &recorder) == 0);
+    const Bytes payload = Pattern(78);
+    for (const Case& c : cases) {
+        CHECK(endpoint.SendTo(payload.data(), payload.size(), c.address) == 0);
+        const std::optional<Listener::Datagram> got = peer.Receive(Patience);
+        CHECK(got && got->destination == c.destination && got->bytes == payload);
+        if (got && got->destination != c.destination)
+            std::fprintf(stderr, "  sent to %s, arrived at %s\n", c.destination, got->destination.c_str());
+    }
+}
+
 void NothingIsSentForNoBytesForNoAddressOrWhenClosed()
 {
     struct Case {
@@ -520,6 +545,7 @@ int main()
     ::WSAStartup(MAKEWORD(2, 2), &data);
     RUN(SecondOpenKeepsFirstPortHandlerAndContext);
     RUN(SendReachesTheAddressAtTheOpenedPort);
+    RUN(SendToTakesTheAddressInHostOrder);
     RUN(NothingIsSentForNoBytesForNoAddressOrWhenClosed);
     RUN(EachDatagramIsPrintedAndHandedOverOnce);
     RUN(AnEmptyDatagramDoesNotEndReceiving);

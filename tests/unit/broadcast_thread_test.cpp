@@ -1,12 +1,14 @@
 #include "discovery/broadcast_recv.h"
 #include "discovery/broadcast_thread.h"
 #include "discovery/discovery_request.h"
+#include "discovery/ipv4_address.h"
 #include "fake_clock.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,6 +25,7 @@ struct Sent {
     int cycle;          // clock reads so far: Entry reads once per cycle
     std::string address;
     std::string bytes;
+    bool numeric; // through SendTo
 };
 
 class RecordingEndpoint final : public BroadcastRecv {
@@ -31,10 +34,13 @@ public:
     void Close() override {}
     std::int32_t Send(const void* data, std::uint64_t length, wxString address) override
     {
-        std::lock_guard<std::mutex> guard(lock);
-        sent.push_back({FakeClock::now.load(), FakeClock::reads.load(), address.ToStdString(),
-                        std::string(static_cast<const char*>(data), length)});
-        return 0;
+        return Record(data, length, address.ToStdString(), false);
+    }
+    std::int32_t SendTo(const void* data, std::uint64_t length, std::uint32_t address) override
+    {
+        if (pause.count() > 0)
+            std::this_thread::sleep_for(pause);
+        return Record(data, length, Ipv4Text(address), true);
     }
 
     std::vector<Sent> Sends() const
@@ -50,11 +56,78 @@ public:
                     found.end());
         return found;
     }
+    // Sends to this address fail with result from now on; 0 mends it.
+    void Fail(const std::string& address, std::int32_t result)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        failures[address] = result;
+    }
+
+    // Each SendTo takes this long, as a slow network would.
+    std::chrono::milliseconds pause{0};
 
 private:
+    std::int32_t Record(const void* data, std::uint64_t length, std::string address, bool numeric)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        sent.push_back({FakeClock::now.load(), FakeClock::reads.load(), address,
+                        std::string(static_cast<const char*>(data), length), numeric});
+        const auto failure = failures.find(address);
+        return failure == failures.end() ? 0 : failure->second;
+    }
+
     mutable std::mutex lock;
     std::vector<Sent> sent;
+    std::map<std::string, std::int32_t> failures;
 };
+
+// The cards the thread finds, settable while it runs, and what it reports.
+struct FakeCards {
+    static inline std::mutex lock;
+    static inline std::vector<NetworkCard> cards;
+    static inline int lists = 0;
+    static inline std::vector<std::string> reports;
+
+    static std::vector<NetworkCard> List()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        ++lists;
+        return cards;
+    }
+    static void Report(const NetworkCard& card, std::int32_t result)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        reports.push_back(card.name + " " + Ipv4Text(card.broadcast) + " " + std::to_string(result));
+    }
+    static void Set(std::vector<NetworkCard> now)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        cards = std::move(now);
+    }
+    static std::vector<std::string> Reports()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return reports;
+    }
+    static int Lists()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return lists;
+    }
+    static void Reset()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        cards.clear();
+        lists = 0;
+        reports.clear();
+    }
+};
+
+NetworkCard Card(const char* name, const char* address, int prefix)
+{
+    const CardAddress found{name, *ParseIpv4(address), prefix, true, false, true};
+    return *BroadcastCard(found);
+}
 
 template <class Condition>
 bool WaitFor(Condition condition, std::chrono::milliseconds limit = 3s)
@@ -77,13 +150,51 @@ bool WaitForCycles(int more)
 
 const std::string Request(DiscoveryRequest, DiscoveryRequestLength);
 
+// Where each cycle's sends went, in order, from the first cycle on.
+std::map<int, std::vector<std::string>> ByCycle(const std::vector<Sent>& sent)
+{
+    std::map<int, std::vector<std::string>> cycles;
+    for (const Sent& s : sent)
+        cycles[s.cycle].push_back(s.address);
+    return cycles;
+}
+
+std::size_t Numeric(const std::vector<Sent>& sent)
+{
+    return static_cast<std::size_t>(
+        std::count_if(sent.begin(), sent.end(), [](const Sent& s) { return s.numeric; }));
+}
+
+// The hosts first, first + 1, ... of count hosts, as text.
+std::vector<std::string> Hosts(const char* first, std::uint32_t from, std::uint32_t count)
+{
+    std::vector<std::string> hosts;
+    for (std::uint32_t i = from; i < from + count; ++i)
+        hosts.push_back(Ipv4Text(*ParseIpv4(first) + i));
+    return hosts;
+}
+
+std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+HostRange Range(const char* first, std::uint32_t count)
+{
+    return {*ParseIpv4(first), *ParseIpv4(first) + count - 1};
+}
+
 class BroadcastThreadTest : public FakeClockTest {
 protected:
     void SetUp() override
     {
         FakeClockTest::SetUp();
+        FakeCards::Reset();
         thread = std::make_unique<BroadcastThread>();
         thread->endpoint = &endpoint;
+        thread->cards = &FakeCards::List;
+        thread->reportCardFailure = &FakeCards::Report;
     }
     void TearDown() override
     {
@@ -105,6 +216,23 @@ protected:
         thread->stop = true;
         thread->Wait();
         running = false;
+    }
+
+    // Moves the clock to broadcast number n (from 0) and waits until that
+    // broadcast's cycle is over.
+    void Broadcast(int n)
+    {
+        FakeClock::now = 1000 + 8 * n;
+        ASSERT_TRUE(WaitFor([&] { return endpoint.Broadcasts().size() == std::size_t(n + 1); }));
+        ASSERT_TRUE(WaitForCycles(2));
+    }
+    // The addresses sent to in the cycle of broadcast number n.
+    std::vector<std::string> AtBroadcast(int n)
+    {
+        const std::vector<Sent> broadcasts = endpoint.Broadcasts();
+        if (broadcasts.size() <= std::size_t(n))
+            return {};
+        return ByCycle(endpoint.Sends())[broadcasts[n].cycle];
     }
 
     RecordingEndpoint endpoint;
@@ -216,6 +344,168 @@ TEST_F(BroadcastThreadTest, NoClockNoBroadcastButUnicastsGoOn)
     FakeClock::now = 5;
     ASSERT_TRUE(WaitFor([&] { return endpoint.Broadcasts().size() == 1; }));
     EXPECT_EQ(endpoint.Broadcasts()[0].clock, 5);
+}
+
+TEST_F(BroadcastThreadTest, EachBroadcastAlsoGoesToEveryCardsSubnetOnce)
+{
+    FakeCards::Set({Card("eth0", "10.201.0.1", 24), Card("eth1", "10.202.1.9", 22),
+                    Card("eth1", "10.202.2.7", 22), Card("wlan0", "192.168.5.20", 25)});
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return endpoint.Broadcasts().size() == 1; }));
+    ASSERT_TRUE(WaitForCycles(3));
+    const std::vector<std::string> each = {"", "10.201.0.255", "10.202.3.255", "192.168.5.127"};
+    EXPECT_EQ(AtBroadcast(0), each);
+    EXPECT_EQ(endpoint.Sends().size(), each.size()) << "between broadcasts nothing goes";
+    for (const Sent& s : endpoint.Sends()) {
+        EXPECT_EQ(s.bytes, Request);
+        EXPECT_EQ(s.numeric, !s.address.empty());
+    }
+    EXPECT_EQ(FakeCards::Lists(), 1);
+
+    Broadcast(1);
+    EXPECT_EQ(AtBroadcast(1), each);
+    EXPECT_EQ(FakeCards::Lists(), 2);
+    EXPECT_TRUE(FakeCards::Reports().empty());
+}
+
+TEST_F(BroadcastThreadTest, TheCardListIsReadAgainAtEachBroadcast)
+{
+    FakeCards::Set({Card("eth0", "10.201.0.1", 24)});
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return endpoint.Broadcasts().size() == 1; }));
+    ASSERT_TRUE(WaitForCycles(2));
+    EXPECT_EQ(AtBroadcast(0), (std::vector<std::string>{"", "10.201.0.255"}));
+
+    FakeCards::Set({Card("eth0", "10.201.0.1", 24), Card("eth2", "10.203.0.5", 24)});
+    Broadcast(1);
+    EXPECT_EQ(AtBroadcast(1), (std::vector<std::string>{"", "10.201.0.255", "10.203.0.255"}));
+
+    FakeCards::Set({Card("eth2", "10.203.0.5", 24)});
+    Broadcast(2);
+    EXPECT_EQ(AtBroadcast(2), (std::vector<std::string>{"", "10.203.0.255"}));
+
+    // No card at all, or a list the system would not give.
+    FakeCards::Set({});
+    Broadcast(3);
+    EXPECT_EQ(AtBroadcast(3), (std::vector<std::string>{""}));
+}
+
+TEST_F(BroadcastThreadTest, ACardIsReportedOnceWhenItStartsFailing)
+{
+    FakeCards::Set({Card("eth0", "10.201.0.1", 24), Card("eth1", "10.202.0.1", 24)});
+    endpoint.Fail("10.201.0.255", -101);
+    endpoint.Fail("", -101); // as it is said of the limited broadcast, nothing
+    const std::vector<std::string> each = {"", "10.201.0.255", "10.202.0.255"};
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return endpoint.Broadcasts().size() == 1; }));
+    ASSERT_TRUE(WaitForCycles(2));
+    EXPECT_EQ(AtBroadcast(0), each);
+    const std::string failed = "eth0 10.201.0.255 -101";
+    EXPECT_EQ(FakeCards::Reports(), std::vector<std::string>{failed});
+
+    Broadcast(1);
+    EXPECT_EQ(AtBroadcast(1), each) << "the failing card is tried again, the others still go";
+    EXPECT_EQ(FakeCards::Reports().size(), 1u);
+
+    endpoint.Fail("10.201.0.255", 0);
+    Broadcast(2);
+    EXPECT_EQ(FakeCards::Reports().size(), 1u);
+    endpoint.Fail("10.201.0.255", -22);
+    Broadcast(3);
+    EXPECT_EQ(FakeCards::Reports(), (std::vector<std::string>{failed, "eth0 10.201.0.255 -22"}));
+
+    // Gone and back, still failing: reported anew.
+    FakeCards::Set({Card("eth1", "10.202.0.1", 24)});
+    Broadcast(4);
+    FakeCards::Set({Card("eth0", "10.201.0.1", 24), Card("eth1", "10.202.0.1", 24)});
+    Broadcast(5);
+    EXPECT_EQ(FakeCards::Reports().size(), 3u);
+}
+
+TEST_F(BroadcastThreadTest, RangeHostsAreAskedOncePerBroadcastAtMostAHundredACycle)
+{
+    thread->AddManualAddress("10.0.0.1");
+    thread->AddManualRange(Range("10.9.0.1", 250));
+    thread->AddManualRange(Range("10.9.0.1", 250));
+    Start();
+    ASSERT_TRUE(WaitForCycles(6));
+    Broadcast(1);
+    ASSERT_TRUE(WaitForCycles(5));
+    Stop();
+
+    const std::map<int, std::vector<std::string>> cycles = ByCycle(endpoint.Sends());
+    const int second = endpoint.Broadcasts().at(1).cycle;
+    ASSERT_GE(second, 7);
+    for (const auto& [cycle, addresses] : cycles) {
+        // The round's cycles counted from its broadcast.
+        const int at = cycle >= second ? cycle - second : cycle - 1;
+        std::vector<std::string> expected = {"10.0.0.1"};
+        if (at == 0)
+            expected.insert(expected.begin(), "");
+        if (at < 2)
+            expected = Join(expected, Hosts("10.9.0.1", 100 * at, 100));
+        else if (at == 2)
+            expected = Join(expected, Hosts("10.9.0.1", 200, 50));
+        EXPECT_EQ(addresses, expected) << "cycle " << cycle;
+    }
+}
+
+TEST_F(BroadcastThreadTest, ARoundLongerThanAPeriodEndsBeforeTheNextOneStarts)
+{
+    thread->AddManualRange(Range("10.9.0.1", 300));
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return Numeric(endpoint.Sends()) >= 150; }));
+    // A range typed now joins the round under way; the broadcast meanwhile
+    // starts none.
+    thread->AddManualRange(Range("10.8.0.1", 180));
+    Broadcast(1);
+    ASSERT_TRUE(WaitFor([&] { return Numeric(endpoint.Sends()) >= 480; }));
+    ASSERT_TRUE(WaitForCycles(3));
+    std::vector<std::string> hosts;
+    for (const Sent& s : endpoint.Sends())
+        if (s.numeric)
+            hosts.push_back(s.address);
+    EXPECT_EQ(hosts, Join(Hosts("10.9.0.1", 0, 300), Hosts("10.8.0.1", 0, 180)));
+
+    Broadcast(2);
+    std::vector<std::string> next = AtBroadcast(2);
+    ASSERT_FALSE(next.empty());
+    EXPECT_EQ(next.front(), "");
+    EXPECT_EQ(std::vector<std::string>(next.begin() + 1, next.end()), Hosts("10.9.0.1", 0, 100));
+}
+
+TEST_F(BroadcastThreadTest, StopIsSeenBetweenTheHostsOfACycle)
+{
+    endpoint.pause = 5ms; // 100 hosts: half a second
+    thread->AddManualRange(Range("10.9.0.1", 1000));
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return Numeric(endpoint.Sends()) >= 3; }));
+    const auto stopped = Clock::now();
+    Stop();
+    const auto took = Clock::now() - stopped;
+    EXPECT_LT(took, 300ms);
+    EXPECT_LT(Numeric(endpoint.Sends()), 50u);
+}
+
+TEST_F(BroadcastThreadTest, TheInterfaceThreadNeverWaitsForTheSends)
+{
+    endpoint.pause = 5ms;
+    thread->AddManualAddress("10.0.0.1");
+    thread->AddManualRange(Range("10.9.0.1", 1000));
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return Numeric(endpoint.Sends()) >= 3; }));
+    const auto before = Clock::now();
+    thread->AddManualAddress("10.0.0.2");
+    thread->AddManualRange(Range("10.8.0.1", 10));
+    EXPECT_LT(Clock::now() - before, 50ms);
+    const int cycle = FakeClock::reads;
+    ASSERT_TRUE(WaitFor([&] {
+        for (const Sent& s : endpoint.Sends())
+            if (s.address == "10.0.0.2")
+                return true;
+        return false;
+    }));
+    EXPECT_EQ(ByCycle(endpoint.Sends())[cycle + 1].at(1), "10.0.0.2");
 }
 
 } // namespace

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "discovery/typed_entry.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Which hosts of the typed ranges are due. Each round asks every host
+// once, a share at a time; a broadcast starts the next round, unless the
+// last one is still going (more hosts than a broadcast period can carry at
+// the pace of the cycles), which then ends first. The range list only
+// grows: ranges added meanwhile join the round under way.
+class RangeSweep {
+public:
+    void StartRound(const std::vector<HostRange>& ranges);
+    // The next hosts due, at most limit of them, into due (cleared first).
+    void Take(const std::vector<HostRange>& ranges, std::size_t limit,
+              std::vector<std::uint32_t>& due);
+
+private:
+    std::size_t range = 0;     // into the list; its size once a round is over
+    std::uint64_t offset = 0;  // hosts of that range asked this round
+};
