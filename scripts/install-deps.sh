@@ -9,7 +9,7 @@ build=(g++ cmake ninja-build pkg-config libwxgtk3.2-dev libwxgtk-webview3.2-dev 
        python3 iproute2 util-linux)
 test=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
       xvfb xauth xdotool x11-utils x11-apps imagemagick openbox wmctrl
-      python3 python3-xlib iproute2 util-linux procps
+      python3 python3-xlib iproute2 util-linux procps nftables
       binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine wine64)
 
 case "${1:-}" in

@@ -3,12 +3,12 @@
 #include "ui/about_dialog.h"
 #include "discovery/broadcast_thread.h"
 #include "tiles/camera_page.h"
-#include "base/network_text.h"
 #include "ui/panel_style.h"
 #include "ui/tile_painter.h"
 
 #include <wx/button.h>
 #include <wx/dcclient.h>
+#include <wx/msgdlg.h>
 #include <wx/textdlg.h>
 #include <wx/webview.h>
 
@@ -153,7 +153,25 @@ void LeftFrame::OnDetectCamera(wxCommandEvent&)
                              wxString(), wxOK | wxCANCEL | wxCENTRE);
     if (dialog.ShowModal() != wxID_OK)
         return;
-    // Kept exactly as typed; text the narrow character set cannot hold
-    // becomes empty and is dropped.
-    broadcast.AddManualAddress(ToNarrowText(dialog.GetValue()));
+    AcceptEntry(dialog.GetValue());
+}
+
+void LeftFrame::AcceptEntry(const wxString& typed)
+{
+    const wxScopedCharBuffer utf8 = typed.ToUTF8();
+    const TypedEntry entry = typedEntries.Accept(std::string(utf8.data(), utf8.length()));
+    switch (entry.kind) {
+    case EntryKind::Address:
+        broadcast.AddManualAddress(entry.address);
+        break;
+    case EntryKind::Range:
+        broadcast.AddManualRange(entry.range);
+        break;
+    case EntryKind::Refused:
+        wxMessageBox(wxString::FromUTF8(entry.refusal), "Manual Camera Detection",
+                     wxOK | wxICON_WARNING | wxCENTRE, GetParent());
+        break;
+    case EntryKind::Nothing:
+        break;
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "discovery/typed_entry.h"
 #include "tiles/camera_list_model.h"
 
 #include <wx/scrolwin.h>
@@ -36,10 +37,14 @@ private:
     void RequestRepaint();
     void Relayout(std::int32_t contentHeight);
     void OnPageDone(wxWebViewEvent& event);
+    // Hands a typed address or range to the broadcast thread, or tells the
+    // user why it cannot be swept.
+    void AcceptEntry(const wxString& typed);
 
     CameraListModel cameras;
     wxWebView* webView;
     BroadcastThread& broadcast;
+    TypedEntries typedEntries;
     wxButton* aboutButton;
     wxButton* detectButton;
     std::atomic<bool> repaintQueued{false};

@@ -55,16 +55,32 @@ fi
 lab_screenshot "$KOVIL_ARTIFACTS/road-three-tiles.png"
 
 # The second broadcast, 7 to 8 s after the first, reaches every camera.
-second_seen() { local log; for log in "${logs[@]}"; do (($(grep -c '"recv"' "$log") >= 2)) || return 1; done; }
+# Each broadcast is two requests: to 255.255.255.255, read as ever from the
+# log's lines of those alone, and to the subnet's 10.201.0.255.
+limited='"dst": "255.255.255.255:4000"' subnet='"dst": "10.201.0.255:4000"'
+second_seen() { local log; for log in "${logs[@]}"; do (($(grep -cF "$limited" "$log") >= 2)) || return 1; done; }
 lab_must "a second broadcast reached every camera" lab_wait_for 12 second_seen
+limited_logs=()
+for log in "${logs[@]}"; do
+  grep -F "$limited" "$log" >"${log%.log}.limited.log"
+  limited_logs+=("${log%.log}.limited.log")
+done
 lab_check "each camera got exactly the 78-byte request, broadcast to port 4000, at once and again 7 to 8 s later" \
-  lab_read broadcasts "$start" "$tool" "${logs[@]}"
+  lab_read broadcasts "$start" "$tool" "${limited_logs[@]}"
+twins() {
+  local log all lim sub
+  for log in "${logs[@]}"; do
+    all=$(grep -c '"recv"' "$log") lim=$(grep -cF "$limited" "$log") sub=$(grep -cF "$subnet" "$log")
+    ((lim == sub && all == lim + sub)) || { echo "$log: $lim, $sub of $all" >&2; return 1; }
+  done
+}
+lab_check "each broadcast also went to the subnet's broadcast, and nothing else came" twins
 
 # Polled about every 0.25 s; the tile went between the last shot with it
 # and the first without it. The 0.1 s over 23 is for a late timer tick.
 last=$(lab_read last-reply "$LAB_DIR/cam13.log")
-lab_check "the silent camera answered only the first broadcast" \
-  test "$(grep -c '"reply"' "$LAB_DIR/cam13.log")" -eq 1
+lab_check "the silent camera answered only the first broadcast (its two requests)" \
+  test "$(grep -c '"reply"' "$LAB_DIR/cam13.log")" -eq 2
 seen=$(lab_now) gone=
 while lab_between "$(lab_now)" "$last" -1e9 26; do
   shot=$(lab_now)

@@ -1,0 +1,305 @@
+#!/usr/bin/env bash
+# What the tool reaches beyond one card: the real program in a namespace
+# with two cards on two bridges, first like an installer's laptop (no
+# default route, no route for 255.255.255.255), then with a default route
+# via the first card; a third card plugged in while it runs; a card whose
+# sends fail; and cameras behind a router, found by one typed range, after
+# a range too large has been refused.
+set -euo pipefail
+source "${KOVIL_LAB:?}/lab.sh"
+lab_require_root
+for tool in Xvfb xdotool import convert nft; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing" >&2; exit 77; }
+done
+lab_init
+: "${KOVIL_APP:?}" "${KOVIL_SIM:?}" "${KOVIL_ARTIFACTS:?}"
+mkdir -p "$KOVIL_ARTIFACTS"
+PY=/usr/bin/python3
+
+# Reads the simulators' JSON logs and pane shots.
+cat >"$LAB_DIR/reach.py" <<'PY'
+import os, sys
+
+sys.path.insert(0, os.environ["KOVIL_LAB"])
+from shots import REQUEST, commonest, events, fail, main, read_image, slot_name
+
+
+def tiles(ppm):
+    """How many tile places show a tile; the rest must be empty."""
+    image = read_image(ppm)
+    names = [slot_name(image, i, 0.95) for i in range(6)]
+    shown = [n for n in names if n in ("tile", "selected")]
+    if names[len(shown):] != ["empty"] * (6 - len(shown)):
+        fail("pane: %s" % " ".join(names))
+    print(len(shown))
+
+
+def button_row(ppm):
+    """The middle of the button row: the bar starts bh + 10 px above the
+    bottom, the buttons 5 px below its top."""
+    width, height, _ = image = read_image(ppm)
+    top = height
+    while top > 0 and commonest(image, 0, top - 1, 2, 1)[0] == (0, 102, 153):
+        top -= 1
+    bh = height - top - 10
+    if not 10 <= bh <= 100:
+        fail("no button bar at the bottom of the pane")
+    print(top + 5 + bh // 2)
+
+
+def requests(log, since):
+    got = [e for e in events(log, "recv") if e["time"] >= float(since)]
+    for e in got:
+        if bytes.fromhex(e["hex"]) != REQUEST:
+            fail("%s: not the request: %s" % (log, e["hex"]))
+    return got
+
+
+def got_from(log, since, dst, src):
+    """Requests since SINCE to DST:4000, at least one, all from SRC."""
+    got = [e for e in requests(log, since) if e["dst"] == dst + ":4000"]
+    print("%s: %d to %s" % (os.path.basename(log), len(got), dst))
+    if not got:
+        fail("no request to %s:4000" % dst)
+    wrong = {e["src"].split(":")[0] for e in got} - {src}
+    if wrong:
+        fail("requests to %s came from %s, not from %s" % (dst, sorted(wrong), src))
+
+
+def none_to(log, since, dst):
+    got = [e for e in requests(log, since) if e["dst"] == dst + ":4000"]
+    if got:
+        fail("%d requests to %s" % (len(got), dst))
+
+
+def count(log, since):
+    print(len(requests(log, since)))
+
+
+def count_to(log, since, dst):
+    print(sum(1 for e in requests(log, since) if e["dst"] == dst + ":4000"))
+
+
+def last_time(log):
+    got = events(log, "recv")
+    print("%.6f" % (got[-1]["time"] if got else 0))
+
+
+def once_per_broadcast(log, dst, tool, broadcasts, entered):
+    """The first request to DST comes within a second of the entry, and
+    each whole broadcast period after it holds exactly one, all from the
+    tool. BROADCASTS is the log of a camera that hears 255.255.255.255;
+    its times, less 0.5 s for the way through the router, mark the periods."""
+    entered = float(entered)
+    marks = [e["time"] - 0.5 for e in requests(broadcasts, entered + 1.5)
+             if e["dst"] == "255.255.255.255:4000"]
+    own = [e for e in requests(log, entered) if e["dst"] == dst + ":4000"]
+    wrong = {e["src"].split(":")[0] for e in own} - {tool}
+    if wrong:
+        fail("range requests came from %s" % sorted(wrong))
+    if len(marks) < 3:
+        fail("saw %d broadcasts after the entry" % len(marks))
+    counts = [sum(1 for e in own if start <= e["time"] < end)
+              for start, end in zip(marks, marks[1:])]
+    first = min(e["time"] for e in own) if own else entered + 1e9
+    print("%s: the first request %.3f s after the entry; one a broadcast period: %s"
+          % (os.path.basename(log), first - entered, counts))
+    if first - entered > 1.0:
+        fail("the first request came more than a second after the entry")
+    if counts != [1] * len(counts):
+        fail("want one request per broadcast period")
+
+
+if __name__ == "__main__":
+    main(globals())
+PY
+reach() { "$PY" "$LAB_DIR/reach.py" "$@"; }
+
+shoot() { timeout 10 import -window root -crop 230x810+0+0 +repage -depth 8 "ppm:$1"; }
+TILES=
+tiles_are() {
+  shoot "$LAB_DIR/pane.ppm" || return 1
+  TILES=$(reach tiles "$LAB_DIR/pane.ppm" 2>&1) || return 1
+  [[ $TILES == "$1" ]]
+}
+# Waits for N tiles; PASS when they came within LIMIT s of START.
+tiles_within() {
+  local n=$1 limit=$2 start=$3 what=$4 took
+  if lab_wait_for 12 tiles_are "$n"; then
+    took=$(lab_elapsed "$start" "$(lab_now)")
+    lab_check "$what: $n tiles after $took s (at most $limit)" lab_between "$took" 0 0 "$limit"
+  else
+    lab_fail "$what: no $n tiles (pane: $TILES)"
+  fi
+}
+
+# A card for a namespace, joined to a lab_bridge, with ADDR as `ip addr
+# add` takes it (with or without "brd +").
+add_card() {
+  local ns br iface=$3
+  ns=$(lab_ns "$1") br=$(lab_ns "br-$2")
+  ip -n "$br" link add "$1-$iface" type veth peer name "$iface" netns "$ns"
+  ip -n "$br" link set "$1-$iface" master br0 up
+  # shellcheck disable=SC2086 # the address with its options
+  ip -n "$ns" addr add ${*:4} dev "$iface"
+  ip -n "$ns" link set "$iface" up
+  lab_wait_for 5 sh -c 'ip -n "$1" -o link show dev "$2" | grep -q " state UP "' _ "$ns" "$iface"
+}
+
+start_app() {
+  START=$(lab_now)
+  lab_ns_bg tool "$LAB_DIR/app$1.err" bash -c 'exec "$1" >"$2"' app "$KOVIL_APP" \
+    "$LAB_DIR/app$1.out" >/dev/null
+  APP=$LAB_PID
+  WID=$(lab_wait_window '^Kovil Discovery$' 10) || lab_die "no main window"
+}
+
+close_app() {
+  lab_close_window "$WID"
+  local closed
+  closed=$(lab_now)
+  lab_check "$1" lab_wait_exit "$APP" "$2" 0
+  echo "exit took $(lab_elapsed "$closed" "$(lab_now)") s"
+}
+
+# The tool: eth0 like lab_host makes it, but without its route for the
+# limited broadcast, and no broadcast address set; eth1 with one.
+lab_bridge lan
+lab_bridge lan2
+lab_bridge lan3
+lab_host tool 10.201.0.1/24 lan
+lab_ns_exec tool ip route del 255.255.255.255/32 dev eth0
+add_card tool lan2 eth1 10.202.0.1/24 brd +
+lab_host cam11 10.201.0.11/24 lan
+lab_host cam21 10.202.0.21/24 lan2
+lab_host cam31 10.203.0.31/24 lan3
+# Behind a router that forwards unicast and no broadcast.
+lab_router gw 10.201.0.254/24 10.204.0.254/24 lan lan4
+lab_host cam41 10.204.0.41/24 lan4
+lab_host cam42 10.204.0.77/24 lan4
+lab_route cam41 10.201.0.0/24 10.204.0.254
+lab_route cam42 10.201.0.0/24 10.204.0.254
+cams=(11 21 31 41 42)
+declare -A ip=([11]=10.201.0.11 [21]=10.202.0.21 [31]=10.203.0.31 [41]=10.204.0.41 [42]=10.204.0.77)
+for n in "${cams[@]}"; do
+  lab_ns_bg "cam$n" "$LAB_DIR/cam$n.out" "$KOVIL_SIM" --log "$LAB_DIR/cam$n.log" \
+    --camera "ip=${ip[$n]},name=Camera $n,location=Reach,serial=KV-REACH-$n" >/dev/null
+done
+for n in "${cams[@]}"; do
+  lab_must "camera ${ip[$n]} is listening" lab_wait_for 10 grep -q '^ready:' "$LAB_DIR/cam$n.out"
+done
+log() { echo "$LAB_DIR/cam$1.log"; }
+
+lab_xvfb
+
+# ---- the laptop: two cards, no gateway
+start_app 1
+tiles_within 2 2.5 "$START" "no gateway, two cards"
+lab_screenshot "$KOVIL_ARTIFACTS/reach-two-cards.png"
+lab_check "the first card's camera got the request at its subnet's broadcast, from 10.201.0.1" \
+  reach got-from "$(log 11)" "$START" 10.201.0.255 10.201.0.1
+lab_check "the second card's camera got it at its subnet's broadcast, from 10.202.0.1" \
+  reach got-from "$(log 21)" "$START" 10.202.0.255 10.202.0.1
+lab_check "with no route 255.255.255.255 reached no camera" \
+  reach none-to "$(log 11)" "$START" 255.255.255.255
+lab_check "nothing reached the cameras behind the router" \
+  test "$(reach count "$(log 41)" 0)$(reach count "$(log 42)" 0)" == 00
+lab_check "no card failed" test "$(grep -c 'not sent' "$LAB_DIR/app1.err")" -eq 0
+close_app "closing ends the program within 3 s with status 0" 3
+
+# ---- a default route via the first card
+lab_ns_exec tool ip route add default via 10.201.0.254 dev eth0
+start_app 2
+tiles_within 2 2.5 "$START" "default route via the first card"
+lab_check "the first card's camera still gets the request at 255.255.255.255, from 10.201.0.1" \
+  reach got-from "$(log 11)" "$START" 255.255.255.255 10.201.0.1
+lab_check "and at its subnet's broadcast" \
+  reach got-from "$(log 11)" "$START" 10.201.0.255 10.201.0.1
+lab_check "the second card's camera got it at its subnet's broadcast, from 10.202.0.1" \
+  reach got-from "$(log 21)" "$START" 10.202.0.255 10.202.0.1
+
+# A third card plugged in while the program runs.
+plugged=$(lab_now)
+add_card tool lan3 eth2 10.203.0.1/24
+tiles_within 3 8.5 "$plugged" "a card plugged in"
+lab_check "its camera got the request at its subnet's broadcast, from 10.203.0.1" \
+  reach got-from "$(log 31)" "$plugged" 10.203.0.255 10.203.0.1
+
+# Detect Camera, as acceptance_test.sh drives it.
+shoot "$LAB_DIR/pane.ppm"
+row=$(reach button-row "$LAB_DIR/pane.ppm") || lab_die "no button bar"
+open_detect() {
+  lab_click "$WID" 171 "$row" || return
+  DIALOG=$(lab_wait_window '^Manual Camera Detection$' 5) || return
+  timeout 5 xdotool windowfocus --sync "$DIALOG"
+}
+# The message box has the dialog's title: another window of that name.
+MESSAGE=
+message_shown() {
+  local w
+  for w in $(xdotool search --onlyvisible --name '^Manual Camera Detection$' 2>/dev/null); do
+    [[ $w != "$DIALOG" ]] && MESSAGE=$w && return 0
+  done
+  return 1
+}
+none_named() { ! xdotool search --onlyvisible --name '^Manual Camera Detection$' >/dev/null 2>&1; }
+
+lab_must "Detect Camera opens its dialog" open_detect
+xdotool type --delay 20 "10.204.0.0/16"
+xdotool key Return
+refused=$(lab_now)
+if lab_wait_for 5 message_shown; then
+  lab_pass "a range of 65,536 hosts brings up a message box"
+  sleep 0.5
+  lab_screenshot "$KOVIL_ARTIFACTS/reach-refused.png"
+  timeout 5 xdotool windowfocus --sync "$MESSAGE" || true
+  xdotool key Return
+  lab_check "Return closes the message box" lab_wait_for 3 none_named
+else
+  lab_fail "no message box for a range of 65,536 hosts"
+fi
+sleep 1.5
+lab_check "the refused range added nothing: no request reached the router's cameras" \
+  test "$(reach count "$(log 41)" "$refused")$(reach count "$(log 42)" "$refused")" == 00
+
+lab_must "Detect Camera opens its dialog again" open_detect
+xdotool type --delay 20 " 10.204.0.0/22 "
+xdotool key Return
+entered=$(lab_now)
+tiles_within 5 2 "$entered" "a range behind the router"
+lab_screenshot "$KOVIL_ARTIFACTS/reach-range.png"
+
+# Sends to the second card's subnet now fail, in the tool's namespace.
+lab_ns_exec tool nft add table ip kovil_reach
+lab_ns_exec tool nft add chain ip kovil_reach out '{ type filter hook output priority 0; }'
+lab_ns_exec tool nft add rule ip kovil_reach out ip daddr 10.202.0.255 udp dport 4000 drop
+blocked=$(lab_now)
+two_broadcasts() { (($(reach count-to "$(log 11)" "$blocked" 255.255.255.255) >= 2)); }
+lab_must "two more broadcasts" lab_wait_for 20 two_broadcasts
+lab_ns_exec tool nft delete table ip kovil_reach
+lab_check "the failing card is named once on standard error" \
+  test "$(grep -c 'request to 10\.202\.0\.255 on eth1 (10\.202\.0\.1/24) not sent' "$LAB_DIR/app2.err")" -eq 1
+echo "standard error: $(cat "$LAB_DIR/app2.err")"
+lab_check "the other cards' subnets got their requests meanwhile" \
+  reach got-from "$(log 11)" "$blocked" 10.201.0.255 10.201.0.1
+whole_periods() {
+  (($(reach count-to "$(log 11)" "$("$PY" -c 'import sys; print(float(sys.argv[1]) + 1.5)' "$entered")" \
+    255.255.255.255) >= 3))
+}
+lab_must "two whole broadcast periods after the range" lab_wait_for 30 whole_periods
+lab_check "camera .41 behind the router: one request per broadcast, from 10.201.0.1" \
+  reach once-per-broadcast "$(log 41)" 10.204.0.41 10.201.0.1 "$(log 11)" "$entered"
+lab_check "camera .77 behind the router: one request per broadcast, from 10.201.0.1" \
+  reach once-per-broadcast "$(log 42)" 10.204.0.77 10.201.0.1 "$(log 11)" "$entered"
+
+# Closed right after a round begins: .41 is asked in its first cycle of
+# 100 hosts, and the 1,022 hosts take 11 cycles.
+asked=$(reach count-to "$(log 41)" 0 10.204.0.41)
+round_began() { (($(reach count-to "$(log 41)" 0 10.204.0.41) > asked)); }
+lab_must "the next round reached .41" lab_wait_for 10 round_began
+close_app "closing during the sweep ends the program within a second with status 0" 1
+ended=$(lab_now)
+sizes() { local n; for n in "${cams[@]}"; do stat -c %s "$(log "$n")"; done; }
+kept=$(sizes)
+sleep 1
+lab_check "no camera got anything after the program ended" test "$(sizes)" == "$kept"
