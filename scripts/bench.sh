@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release into build-bench/ and runs each one five
 # times, reporting medians and the ratios that the targets are set on. The
-# drawing benchmark gets an Xvfb of its own, stopped at the end. The burst
+# drawing benchmark gets an Xvfb of its own, stopped at the end. The card
+# list is also timed under wine when MinGW and wine are there. The burst
 # benchmark (scripts/burst-bench.sh) comes last; it sends datagrams, only in
 # private network namespaces, and is skipped without root. Extra arguments
 # go to both benchmark programs (for example --benchmark_filter=AddCameras).
@@ -23,7 +24,8 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$dir" --target kovil-bench-registry kovil-bench-panel kovil-burst-harness
+cmake --build "$dir" --target kovil-bench-registry kovil-bench-panel kovil-burst-harness \
+    kovil-bench-network-cards
 
 # Repetitions of the benchmarks run in random order, so a change of load on
 # the machine falls on both sides of a ratio alike.
@@ -33,6 +35,16 @@ flags=(--benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 echo "== registry"
 timeout 600 "$dir/tests/bench/kovil-bench-registry" "${flags[@]}" \
     --benchmark_out="$work/registry.json"
+
+# The card list sends nothing; as root it runs among the two cards of the
+# endpoint tests' namespace, so the figure does not depend on this machine.
+echo "== network cards"
+cards=("$dir/tests/bench/kovil-bench-network-cards" "${flags[@]}" --benchmark_out="$work/cards.json")
+if [[ $(id -u) -eq 0 ]] && unshare -n true 2>/dev/null; then
+    timeout 600 sh "$root/tests/endpoint/with_cards.sh" "${cards[@]}"
+else
+    timeout 600 "${cards[@]}"
+fi
 
 # -displayfd: the server takes a free display and writes its number once it
 # accepts connections.
@@ -58,7 +70,7 @@ wait "$xvfb" 2>/dev/null || true
 xvfb=
 
 echo "== medians against the targets"
-python3 - "$work/registry.json" "$work/panel.json" <<'EOF'
+python3 - "$work/registry.json" "$work/panel.json" "$work/cards.json" <<'EOF'
 import json
 import os
 import sys
@@ -109,7 +121,27 @@ ratio("draw 230x810, 10,000 tiles vs 10, in the middle",
 figure("sweep tick, 10,000 cameras, nothing expiring", "SweepTick/10000")
 figure("hit test, 10 tiles", "HitTest/10")
 figure("hit test, 10,000 tiles", "HitTest/10000")
+
+
+def below(label, name, limit_ns):
+    if name not in median:
+        print("%-52s not run" % label)
+        return
+    verdict = "met" if median[name] < limit_ns else "MISSED"
+    print("%-52s %s (target < %s) %s" % (label, show(median[name]), show(limit_ns), verdict))
+
+
+below("card list at each broadcast (getifaddrs)", "BroadcastCardList", 1e6)
 EOF
+
+echo "== card list under wine (GetAdaptersAddresses)"
+wine_prefix=$HOME/.cache/kovil-discovery/wine-prefix
+if [[ -f $wine_prefix/system.reg ]]; then
+    KOVIL_WINEPREFIX=$wine_prefix bash "$root/tests/endpoint/run_win32_cards_test.sh" --bench ||
+        echo "(not measured)"
+else
+    bash "$root/tests/endpoint/run_win32_cards_test.sh" --bench || echo "(not measured)"
+fi
 
 echo "== burst: one broadcast, many cameras answering"
 if [[ $(id -u) -eq 0 ]] && unshare -n true 2>/dev/null; then

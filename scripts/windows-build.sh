@@ -158,7 +158,7 @@ $triplet-strip -o "$exe" "$build/app/kovil-discovery.exe"
 
 # Everything but the system's own DLLs is linked in.
 foreign=$($triplet-objdump -p "$exe" | sed -nE 's/^[[:space:]]*DLL Name: //p' \
-    | grep -viE '^(kernel32|user32|gdi32|comdlg32|winspool|winhttp|winmm|shell32|shlwapi|comctl32|ole32|oleaut32|uuid|rpcrt4|advapi32|version|ws2_32|wininet|oleacc|uxtheme|imm32|msvcrt|gdiplus|msimg32|dwmapi|usp10|api-ms-win-.*)\.(dll|drv)$' \
+    | grep -viE '^(kernel32|user32|gdi32|comdlg32|winspool|winhttp|winmm|shell32|shlwapi|comctl32|ole32|oleaut32|uuid|rpcrt4|advapi32|version|ws2_32|iphlpapi|wininet|oleacc|uxtheme|imm32|msvcrt|gdiplus|msimg32|dwmapi|usp10|api-ms-win-.*)\.(dll|drv)$' \
     || true)
 if [[ -n $foreign ]]; then
     echo "$exe needs DLLs that Windows does not have: $foreign" >&2
