@@ -19,7 +19,8 @@ class BroadcastRecv;
 class BroadcastThread : public wxThread {
 public:
     using CardList = std::vector<NetworkCard> (*)();
-    // A card's send failed, where the last one on it went out (or it is new).
+    // Told once when sends to a card's subnet start failing: the card is
+    // new, or the last send to it went out.
     using CardFailureReport = void (*)(const NetworkCard& card, std::int32_t result);
 
     BroadcastThread();
