@@ -7,44 +7,16 @@
 # a range too large has been refused.
 set -euo pipefail
 source "${KOVIL_LAB:?}/lab.sh"
-lab_require_root
-for tool in Xvfb xdotool import convert nft; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing" >&2; exit 77; }
-done
-lab_init
-: "${KOVIL_APP:?}" "${KOVIL_SIM:?}" "${KOVIL_ARTIFACTS:?}"
-mkdir -p "$KOVIL_ARTIFACTS"
+lab_require_tools Xvfb xdotool import convert nft
+lab_begin KOVIL_APP KOVIL_SIM KOVIL_ARTIFACTS
 PY=/usr/bin/python3
 
-# Reads the simulators' JSON logs and pane shots.
+# Checks of the simulators' logs that only this test makes.
 cat >"$LAB_DIR/reach.py" <<'PY'
 import os, sys
 
 sys.path.insert(0, os.environ["KOVIL_LAB"])
-from shots import REQUEST, commonest, events, fail, main, read_image, slot_name
-
-
-def tiles(ppm):
-    """How many tile places show a tile; the rest must be empty."""
-    image = read_image(ppm)
-    names = [slot_name(image, i, 0.95) for i in range(6)]
-    shown = [n for n in names if n in ("tile", "selected")]
-    if names[len(shown):] != ["empty"] * (6 - len(shown)):
-        fail("pane: %s" % " ".join(names))
-    print(len(shown))
-
-
-def button_row(ppm):
-    """The middle of the button row: the bar starts bh + 10 px above the
-    bottom, the buttons 5 px below its top."""
-    width, height, _ = image = read_image(ppm)
-    top = height
-    while top > 0 and commonest(image, 0, top - 1, 2, 1)[0] == (0, 102, 153):
-        top -= 1
-    bh = height - top - 10
-    if not 10 <= bh <= 100:
-        fail("no button bar at the bottom of the pane")
-    print(top + 5 + bh // 2)
+from shots import REQUEST, events, fail, main
 
 
 def requests(log, since):
@@ -64,6 +36,17 @@ def got_from(log, since, dst, src):
     wrong = {e["src"].split(":")[0] for e in got} - {src}
     if wrong:
         fail("requests to %s came from %s, not from %s" % (dst, sorted(wrong), src))
+
+
+def first_within(log, since, dst, limit):
+    """The first request to DST:4000 came at most LIMIT s after SINCE."""
+    got = [e["time"] for e in requests(log, since) if e["dst"] == dst + ":4000"]
+    if not got:
+        fail("no request to %s:4000" % dst)
+    took = got[0] - float(since)
+    print("%s: the first request to %s %.3f s after" % (os.path.basename(log), dst, took))
+    if took > float(limit):
+        fail("it came %.3f s after, more than %s" % (took, limit))
 
 
 def none_to(log, since, dst):
@@ -115,12 +98,17 @@ if __name__ == "__main__":
 PY
 reach() { "$PY" "$LAB_DIR/reach.py" "$@"; }
 
-shoot() { timeout 10 import -window root -crop 230x810+0+0 +repage -depth 8 "ppm:$1"; }
+# N tiles at the top of the pane, the other places empty.
 TILES=
 tiles_are() {
-  shoot "$LAB_DIR/pane.ppm" || return 1
-  TILES=$(reach tiles "$LAB_DIR/pane.ppm" 2>&1) || return 1
-  [[ $TILES == "$1" ]]
+  local want=$1 i
+  lab_shot "$LAB_DIR/pane.ppm" root 230x810+0+0 || return 1
+  TILES=$(lab_read slots "$LAB_DIR/pane.ppm") || return 1
+  local expected=
+  for ((i = 0; i < 6; i++)); do
+    if ((i < want)); then expected+="tile "; else expected+="empty "; fi
+  done
+  [[ "$TILES " == "$expected" ]]
 }
 # Waits for N tiles; PASS when they came within LIMIT s of START.
 tiles_within() {
@@ -148,8 +136,7 @@ add_card() {
 
 start_app() {
   START=$(lab_now)
-  lab_ns_bg tool "$LAB_DIR/app$1.err" bash -c 'exec "$1" >"$2"' app "$KOVIL_APP" \
-    "$LAB_DIR/app$1.out" >/dev/null
+  lab_ns_bg_split tool "$LAB_DIR/app$1.out" "$LAB_DIR/app$1.err" "$KOVIL_APP" >/dev/null
   APP=$LAB_PID
   WID=$(lab_wait_window '^Kovil Discovery$' 10) || lab_die "no main window"
 }
@@ -221,13 +208,17 @@ lab_check "the second card's camera got it at its subnet's broadcast, from 10.20
 # A third card plugged in while the program runs.
 plugged=$(lab_now)
 add_card tool lan3 eth2 10.203.0.1/24
-tiles_within 3 8.5 "$plugged" "a card plugged in"
+# Used from the next broadcast, at most 8 s and a cycle later; its tile
+# follows with the panel's next one-second refresh.
+tiles_within 3 9.5 "$plugged" "a card plugged in"
+lab_check "the card's subnet got the request within one broadcast period" \
+  reach first-within "$(log 31)" "$plugged" 10.203.0.255 8.2
 lab_check "its camera got the request at its subnet's broadcast, from 10.203.0.1" \
   reach got-from "$(log 31)" "$plugged" 10.203.0.255 10.203.0.1
 
 # Detect Camera, as acceptance_test.sh drives it.
-shoot "$LAB_DIR/pane.ppm"
-row=$(reach button-row "$LAB_DIR/pane.ppm") || lab_die "no button bar"
+lab_shot "$LAB_DIR/pane.ppm" root 230x810+0+0
+row=$(lab_read button-row "$LAB_DIR/pane.ppm") || lab_die "no button bar"
 open_detect() {
   lab_click "$WID" 171 "$row" || return
   DIALOG=$(lab_wait_window '^Manual Camera Detection$' 5) || return
@@ -242,7 +233,6 @@ message_shown() {
   done
   return 1
 }
-none_named() { ! xdotool search --onlyvisible --name '^Manual Camera Detection$' >/dev/null 2>&1; }
 
 lab_must "Detect Camera opens its dialog" open_detect
 xdotool type --delay 20 "10.204.0.0/16"
@@ -254,7 +244,7 @@ if lab_wait_for 5 message_shown; then
   lab_screenshot "$KOVIL_ARTIFACTS/reach-refused.png"
   timeout 5 xdotool windowfocus --sync "$MESSAGE" || true
   xdotool key Return
-  lab_check "Return closes the message box" lab_wait_for 3 none_named
+  lab_check "Return closes the message box" lab_wait_for 3 lab_window_gone '^Manual Camera Detection$'
 else
   lab_fail "no message box for a range of 65,536 hosts"
 fi
@@ -298,8 +288,5 @@ asked=$(reach count-to "$(log 41)" 0 10.204.0.41)
 round_began() { (($(reach count-to "$(log 41)" 0 10.204.0.41) > asked)); }
 lab_must "the next round reached .41" lab_wait_for 10 round_began
 close_app "closing during the sweep ends the program within a second with status 0" 1
-ended=$(lab_now)
-sizes() { local n; for n in "${cams[@]}"; do stat -c %s "$(log "$n")"; done; }
-kept=$(sizes)
-sleep 1
-lab_check "no camera got anything after the program ended" test "$(sizes)" == "$kept"
+lab_check "no camera got anything in the second after the program ended" \
+  lab_unchanged_for 1 "$(log 11)" "$(log 21)" "$(log 31)" "$(log 41)" "$(log 42)"
