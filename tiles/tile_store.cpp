@@ -1,5 +1,6 @@
 #include "tiles/tile_store.h"
 
+#include "tiles/tile_order.h"
 #include "base/network_text.h"
 
 #include <algorithm>
@@ -17,11 +18,8 @@ wxString TileLabel(const Tile& tile)
 
 bool TileStore::OrderKey::operator<(const OrderKey& other) const
 {
-    if (int c = tile->name.compare(other.tile->name))
-        return c < 0;
-    if (int c = tile->location.compare(other.tile->location))
-        return c < 0;
-    return id < other.id;
+    return TileOrderLess({tile->name, tile->location, id},
+                         {other.tile->name, other.tile->location, other.id});
 }
 
 std::int32_t TileStore::AddCamera(const wxString& name, const AddressSlots& slots,

@@ -43,7 +43,7 @@ struct Tile {
 wxString TileLabel(const Tile& tile);
 
 // The list panel's tiles, their order and their places; no window, no lock.
-// Tiles are ordered by name, then location, then id, and placed one per
+// Tiles are ordered by TileOrderLess (name, location, id) and placed one per
 // 110-pixel row. The order is kept incrementally and places are handed out
 // lazily, so adding thousands of tiles stays cheap.
 class TileStore {
