@@ -1,0 +1,193 @@
+#include "find/find_options.h"
+
+#include <cstddef>
+#include <string_view>
+
+namespace {
+
+// Seconds as digits with an optional fraction ("2", "0.5", ".25"), read
+// without the C library, whose decimal point follows the locale.
+std::optional<double> ParseSeconds(std::string_view text)
+{
+    double whole = 0;
+    double fraction = 0;
+    double scale = 1;
+    bool digits = false;
+    bool point = false;
+    for (const char c : text) {
+        if (c == '.' && !point) {
+            point = true;
+        } else if (c >= '0' && c <= '9') {
+            digits = true;
+            if (point)
+                fraction += (c - '0') * (scale /= 10);
+            else if ((whole = whole * 10 + (c - '0')) > MaxTimeoutSeconds)
+                return std::nullopt;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!digits)
+        return std::nullopt;
+    return whole + fraction;
+}
+
+struct Parser {
+    const std::vector<std::string>& arguments;
+    ParsedOptions parsed;
+    std::size_t next = 0;
+
+    bool Failed() const { return !parsed.error.empty(); }
+
+    void Fail(std::string error)
+    {
+        if (!Failed())
+            parsed.error = std::move(error) + " (see kovil-find --help)";
+    }
+
+    // Refused --address values get the reason alone, as the window gives it.
+    void Refuse(std::string reason)
+    {
+        if (!Failed())
+            parsed.error = std::move(reason);
+    }
+
+    void Apply(const std::string& option, const std::string& value)
+    {
+        FindOptions& options = parsed.options;
+        if (option == "-t" || option == "--timeout") {
+            const std::optional<double> seconds = ParseSeconds(value);
+            if (!seconds || *seconds <= 0 || *seconds > MaxTimeoutSeconds)
+                Fail(option + " takes seconds above 0 and at most 3600, not '" + value + "'");
+            else
+                options.timeout = *seconds;
+        } else if (option == "-f" || option == "--format") {
+            options.formatGiven = true;
+            if (value == "table")
+                options.format = ListingFormat::Table;
+            else if (value == "json")
+                options.format = ListingFormat::Json;
+            else if (value == "csv")
+                options.format = ListingFormat::Csv;
+            else
+                Fail(option + " takes table, json or csv, not '" + value + "'");
+        } else if (option == "-a" || option == "--address") {
+            std::string refusal = AddRequestTarget(options.targets, value);
+            if (!refusal.empty())
+                Refuse(std::move(refusal));
+        }
+    }
+
+    static bool TakesValue(const std::string& option)
+    {
+        return option == "-t" || option == "--timeout" || option == "-f" || option == "--format"
+            || option == "-a" || option == "--address";
+    }
+
+    // A flag or an option with its value; false for an unknown name.
+    bool Take(const std::string& option, const std::string* attached)
+    {
+        FindOptions& options = parsed.options;
+        if (TakesValue(option)) {
+            if (attached) {
+                Apply(option, *attached);
+            } else if (next < arguments.size()) {
+                Apply(option, arguments[next++]);
+            } else {
+                Fail(option + " needs a value");
+            }
+            return true;
+        }
+        if (attached) {
+            Fail(option + " takes no value");
+            return true;
+        }
+        if (option == "-w" || option == "--watch")
+            options.watch = true;
+        else if (option == "-h" || option == "--help")
+            options.help = true;
+        else if (option == "--version")
+            options.version = true;
+        else
+            return false;
+        return true;
+    }
+
+    void Run()
+    {
+        while (next < arguments.size() && !Failed()) {
+            const std::string& argument = arguments[next++];
+            if (argument.size() > 2 && argument.compare(0, 2, "--") == 0) {
+                const std::size_t equals = argument.find('=');
+                const std::string name = argument.substr(0, equals);
+                const std::string value =
+                    equals == std::string::npos ? std::string() : argument.substr(equals + 1);
+                if (!Take(name, equals == std::string::npos ? nullptr : &value))
+                    Fail("unknown option '" + name + "'");
+            } else if (argument.size() > 1 && argument[0] == '-' && argument != "--") {
+                // Short options may share one argument: -wt5, -f csv.
+                for (std::size_t i = 1; i < argument.size() && !Failed(); ++i) {
+                    const std::string name = std::string("-") + argument[i];
+                    if (TakesValue(name) && i + 1 < argument.size()) {
+                        const std::string value = argument.substr(i + 1);
+                        Take(name, &value);
+                        break;
+                    }
+                    if (!Take(name, nullptr))
+                        Fail("unknown option '" + name + "'");
+                }
+            } else if (argument == "--") {
+                // Options end here, and no other arguments are taken.
+                if (next < arguments.size())
+                    Fail("unexpected argument '" + arguments[next] + "'");
+            } else {
+                Fail("unexpected argument '" + argument + "'");
+            }
+        }
+        const FindOptions& options = parsed.options;
+        if (!Failed() && options.watch && options.formatGiven
+            && options.format != ListingFormat::Json)
+            Fail("--watch prints JSON lines; it takes no other --format");
+    }
+};
+
+} // namespace
+
+ParsedOptions ParseFindOptions(const std::vector<std::string>& arguments)
+{
+    Parser parser{arguments, {}, 0};
+    parser.Run();
+    return parser.parsed;
+}
+
+std::string FindUsage()
+{
+    return R"(Usage: kovil-find [OPTION]...
+Find Kovil cameras and print them. The discovery request goes to
+255.255.255.255 and to each --address, and again every second; the answers
+are collected for the time-out and then listed, sorted by name, location and
+the order in which the cameras answered, as the Kovil Discovery window shows
+them.
+
+  -t, --timeout SECONDS  collect answers this long (default 2, fractions
+                         allowed, at most 3600)
+  -f, --format FORMAT    table (the default), json or csv
+  -a, --address ADDRESS  also ask the camera at this IPv4 address, such as one
+                         behind a router (repeatable)
+  -w, --watch            print one JSON object a line as cameras are added,
+                         change or are lost (21 seconds after they fall
+                         silent), until interrupted, or until --timeout if
+                         given
+  -h, --help             print this help and exit
+      --version          print the version and exit
+
+Every name, location and serial comes from any host on the network. The table
+shows control characters escaped (ESC as \x1b, a backslash as \\). In CSV, a
+field that begins with =, +, -, @, tab or CR gets a leading single quote, so a
+spreadsheet never runs it as a formula. Text that is not valid UTF-8 is
+printed with U+FFFD in place of the bytes that are not.
+
+Exit status: 0 when at least one camera was listed, 1 when none answered, 2
+for a usage error or when the network socket cannot be opened.
+)";
+}

@@ -1,0 +1,135 @@
+#include "find/find_run.h"
+
+#include "find/arrival_ids.h"
+#include "find/camera_listing.h"
+#include "find/listing_formats.h"
+#include "find/listing_output.h"
+#include "find/process_setup.h"
+#include "find/request_sender.h"
+#include "find/watch_events.h"
+#include "registry/camera_registry.h"
+#include "discovery/broadcast_recv_native.h"
+#include "base/now_seconds.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::int32_t DiscoveryPort = 4000;
+// The window's sweep timer.
+constexpr auto SweepPeriod = std::chrono::seconds(1);
+// How soon a signal, a reader going or a change in the registry is seen.
+constexpr auto PollPeriod = std::chrono::milliseconds(100);
+
+struct Intake {
+    CameraRegistry registry;
+    ArrivalIds list;
+};
+
+void OnDatagram(void* context, const std::uint8_t* bytes, std::size_t count)
+{
+    auto& intake = *static_cast<Intake*>(context);
+    intake.registry.OnResponse(bytes, count, intake.list);
+}
+
+std::string Listing(ListingFormat format, const std::vector<ListedCamera>& cameras)
+{
+    switch (format) {
+    case ListingFormat::Json:
+        return FormatJson(cameras);
+    case ListingFormat::Csv:
+        return FormatCsv(cameras);
+    case ListingFormat::Table:
+        break;
+    }
+    return FormatTable(cameras);
+}
+
+// Prints the events since the last call; false once the output is gone.
+bool PrintWatchEvents(Intake& intake, WatchEvents& watch, ListingOutput& output, bool& added)
+{
+    const std::int64_t now = NowSeconds();
+    for (const WatchEvent& event : watch.Update(intake.registry.Snapshot())) {
+        added = added || event.kind == WatchEventKind::Added;
+        if (!output.Write(FormatWatchEvent(event.kind, now, event.camera) + "\n"))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int RunFind(const FindOptions& options, ListingOutput& output)
+{
+    Intake intake;
+    NativeBroadcastRecv endpoint; // no receive trace: standard output is the listing's
+    if (endpoint.Open(DiscoveryPort, &OnDatagram, &intake) != 0) {
+        endpoint.Close();
+        std::fprintf(stderr, "kovil-find: cannot open the UDP socket for discovery\n");
+        return 2;
+    }
+
+    const Clock::time_point start = Clock::now();
+    std::optional<Clock::time_point> end;
+    if (options.timeout || !options.watch) {
+        const std::chrono::duration<double> seconds(options.timeout.value_or(DefaultTimeoutSeconds));
+        end = start + std::chrono::duration_cast<Clock::duration>(seconds);
+    }
+
+    RequestSender sender(endpoint, options.targets);
+    sender.Start();
+
+    WatchEvents watch;
+    bool added = false;
+    bool outputOpen = true;
+    Clock::time_point nextSweep = start + SweepPeriod;
+    while (!Interrupted()) {
+        if (output.ReaderGone()) {
+            outputOpen = false;
+            break;
+        }
+        const Clock::time_point now = Clock::now();
+        if (end && now >= *end)
+            break;
+        if (now >= nextSweep) {
+            intake.registry.OnTimer(intake.list);
+            nextSweep = std::max(nextSweep + SweepPeriod, now);
+        }
+        if (options.watch && intake.list.TakeChanged()
+            && !PrintWatchEvents(intake, watch, output, added)) {
+            outputOpen = false;
+            break;
+        }
+        Clock::time_point wake = std::min(now + PollPeriod, nextSweep);
+        if (end)
+            wake = std::min(wake, *end);
+        std::this_thread::sleep_until(wake);
+    }
+
+    sender.Stop();
+    endpoint.Close();
+
+    int status = 1;
+    if (options.watch) {
+        // What came in since the last look still counts.
+        if (outputOpen && intake.list.TakeChanged())
+            PrintWatchEvents(intake, watch, output, added);
+        status = added ? 0 : 1;
+    } else {
+        const std::vector<ListedCamera> cameras = ListCameras(intake.registry.Snapshot());
+        if (outputOpen)
+            output.Write(Listing(options.format, cameras));
+        status = cameras.empty() ? 1 : 0;
+    }
+    if (!output.Error().empty()) {
+        std::fprintf(stderr, "kovil-find: cannot write the listing: %s\n", output.Error().c_str());
+        return 2;
+    }
+    return status;
+}

@@ -1,0 +1,46 @@
+#include "find/find_options.h"
+#include "find/find_run.h"
+#include "find/listing_output.h"
+#include "find/process_setup.h"
+
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include <clocale>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    const ParsedOptions parsed = ParseFindOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "kovil-find: %s\n", parsed.error.c_str());
+        return 2;
+    }
+    if (parsed.options.help) {
+        std::fputs(FindUsage().c_str(), stdout);
+        return 0;
+    }
+    if (parsed.options.version) {
+        std::puts("kovil-find " KOVIL_VERSION);
+        return 0;
+    }
+
+    PrepareProcess();
+    // The window's tiles, whose order the listing follows, read bytes that
+    // are not UTF-8 in the user's character set, as the toolkit's window
+    // library sets it up.
+    std::setlocale(LC_CTYPE, "");
+    // The registry's locks and text conversions need the toolkit's base
+    // library; its log would only put its own lines among the errors.
+    wxSetAssertHandler(nullptr);
+    wxLog::EnableLogging(false);
+    wxInitializer toolkit;
+    if (!toolkit.IsOk()) {
+        std::fprintf(stderr, "kovil-find: the wxWidgets base library did not start\n");
+        return 2;
+    }
+    ListingOutput output(stdout);
+    return RunFind(parsed.options, output);
+}

@@ -1,0 +1,64 @@
+#include "find/process_setup.h"
+
+#include <csignal>
+#include <cstdio>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdlib>
+#endif
+
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+
+#ifdef _WIN32
+UINT consoleCodePage = 0;
+
+void RestoreConsoleCodePage()
+{
+    SetConsoleOutputCP(consoleCodePage);
+}
+#endif
+
+extern "C" void OnInterrupt(int)
+{
+    interrupted = 1;
+}
+
+} // namespace
+
+void PrepareProcess()
+{
+#ifdef _WIN32
+    _setmode(_fileno(stdout), _O_BINARY);
+    // The listing is UTF-8; a console shows it as such only in that code
+    // page, which the console keeps after the program: put the old one back.
+    DWORD mode = 0;
+    const UINT codePage = GetConsoleOutputCP();
+    if (GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) && codePage != CP_UTF8
+        && SetConsoleOutputCP(CP_UTF8)) {
+        consoleCodePage = codePage;
+        std::atexit(RestoreConsoleCodePage);
+    }
+    // The C library resets a handler to the default before it runs it.
+    std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
+#else
+    std::signal(SIGPIPE, SIG_IGN);
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+#endif
+}
+
+bool Interrupted()
+{
+    return interrupted != 0;
+}

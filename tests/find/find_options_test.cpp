@@ -1,0 +1,185 @@
+#include "find/find_options.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct OptionsCase {
+    std::vector<std::string> arguments;
+    // Expected on success:
+    ListingFormat format = ListingFormat::Table;
+    std::optional<double> timeout;
+    bool watch = false;
+    std::vector<std::string> addresses;
+    bool help = false;
+    bool version = false;
+};
+
+std::ostream& operator<<(std::ostream& out, const OptionsCase& c)
+{
+    for (const std::string& a : c.arguments)
+        out << "[" << a << "]";
+    return out;
+}
+
+OptionsCase With(std::vector<std::string> arguments)
+{
+    OptionsCase c;
+    c.arguments = std::move(arguments);
+    return c;
+}
+
+OptionsCase Timeout(std::vector<std::string> arguments, double seconds)
+{
+    OptionsCase c = With(std::move(arguments));
+    c.timeout = seconds;
+    return c;
+}
+
+OptionsCase Format(std::vector<std::string> arguments, ListingFormat format)
+{
+    OptionsCase c = With(std::move(arguments));
+    c.format = format;
+    return c;
+}
+
+class ParseFindOptionsTest : public testing::TestWithParam<OptionsCase> {};
+
+TEST_P(ParseFindOptionsTest, Taken)
+{
+    const OptionsCase& c = GetParam();
+    const ParsedOptions parsed = ParseFindOptions(c.arguments);
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.options.format, c.format);
+    EXPECT_EQ(parsed.options.timeout, c.timeout);
+    EXPECT_EQ(parsed.options.watch, c.watch);
+    EXPECT_EQ(parsed.options.targets.addresses, c.addresses);
+    EXPECT_EQ(parsed.options.help, c.help);
+    EXPECT_EQ(parsed.options.version, c.version);
+}
+
+OptionsCase Watch(std::vector<std::string> arguments, std::optional<double> timeout = {})
+{
+    OptionsCase c = With(std::move(arguments));
+    c.watch = true;
+    c.timeout = timeout;
+    return c;
+}
+
+OptionsCase Addresses(std::vector<std::string> arguments, std::vector<std::string> addresses)
+{
+    OptionsCase c = With(std::move(arguments));
+    c.addresses = std::move(addresses);
+    return c;
+}
+
+OptionsCase Help(std::vector<std::string> arguments)
+{
+    OptionsCase c = With(std::move(arguments));
+    c.help = true;
+    return c;
+}
+
+OptionsCase Version(std::vector<std::string> arguments)
+{
+    OptionsCase c = With(std::move(arguments));
+    c.version = true;
+    return c;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ParseFindOptionsTest, testing::Values(
+    With({}),
+    With({"--"}),
+    Timeout({"-t", "5"}, 5),
+    Timeout({"-t0.5"}, 0.5),
+    Timeout({"--timeout", ".25"}, 0.25),
+    Timeout({"--timeout=2.5"}, 2.5),
+    Timeout({"-t", "3600"}, 3600),
+    Timeout({"-t", "3600.000"}, 3600),
+    Timeout({"-t", "1", "-t", "7"}, 7),
+    Timeout({"-t", "0.001"}, 0.001),
+    Format({"-f", "json"}, ListingFormat::Json),
+    Format({"-fcsv"}, ListingFormat::Csv),
+    Format({"--format=table"}, ListingFormat::Table),
+    Format({"--format", "csv"}, ListingFormat::Csv),
+    Watch({"-w"}),
+    [] {
+        OptionsCase c = Watch({"--watch", "-f", "json"});
+        c.format = ListingFormat::Json;
+        return c;
+    }(),
+    Watch({"-wt5"}, 5),
+    Watch({"-w", "--timeout=30"}, 30),
+    Addresses({"-a", "10.2.0.20", "--address=10.3.0.20", "-a10.2.0.20"},
+              {"10.2.0.20", "10.3.0.20"}),
+    Addresses({"-a", "255.255.255.255", "-a", "0.0.0.0"}, {"255.255.255.255", "0.0.0.0"}),
+    Help({"-h"}),
+    Help({"--help"}),
+    Version({"--version"})));
+
+struct RefusedCase {
+    std::vector<std::string> arguments;
+    std::string error;
+};
+
+std::ostream& operator<<(std::ostream& out, const RefusedCase& c)
+{
+    return out << c.error;
+}
+
+class RefusedOptionsTest : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedOptionsTest, OneLineSaysWhy)
+{
+    EXPECT_EQ(ParseFindOptions(GetParam().arguments).error, GetParam().error);
+}
+
+const std::string SeeHelp = " (see kovil-find --help)";
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedOptionsTest, testing::Values(
+    RefusedCase{{"-x"}, "unknown option '-x'" + SeeHelp},
+    RefusedCase{{"--colour"}, "unknown option '--colour'" + SeeHelp},
+    RefusedCase{{"-wz"}, "unknown option '-z'" + SeeHelp},
+    RefusedCase{{"--watch=yes"}, "--watch takes no value" + SeeHelp},
+    RefusedCase{{"lobby"}, "unexpected argument 'lobby'" + SeeHelp},
+    RefusedCase{{"--", "-t"}, "unexpected argument '-t'" + SeeHelp},
+    RefusedCase{{"-t"}, "-t needs a value" + SeeHelp},
+    RefusedCase{{"--format"}, "--format needs a value" + SeeHelp},
+    RefusedCase{{"-t", "0"}, "-t takes seconds above 0 and at most 3600, not '0'" + SeeHelp},
+    RefusedCase{{"-t", "3600.5"},
+                "-t takes seconds above 0 and at most 3600, not '3600.5'" + SeeHelp},
+    RefusedCase{{"-t", "99999999999999999999"},
+                "-t takes seconds above 0 and at most 3600, not '99999999999999999999'" + SeeHelp},
+    RefusedCase{{"--timeout=-1"}, "--timeout takes seconds above 0 and at most 3600, not '-1'" + SeeHelp},
+    RefusedCase{{"-t", "1e3"}, "-t takes seconds above 0 and at most 3600, not '1e3'" + SeeHelp},
+    RefusedCase{{"-t", "2,5"}, "-t takes seconds above 0 and at most 3600, not '2,5'" + SeeHelp},
+    RefusedCase{{"-t", "."}, "-t takes seconds above 0 and at most 3600, not '.'" + SeeHelp},
+    RefusedCase{{"-t", "1.2.3"}, "-t takes seconds above 0 and at most 3600, not '1.2.3'" + SeeHelp},
+    RefusedCase{{"-t", ""}, "-t takes seconds above 0 and at most 3600, not ''" + SeeHelp},
+    RefusedCase{{"-f", "xml"}, "-f takes table, json or csv, not 'xml'" + SeeHelp},
+    RefusedCase{{"-f", "JSON"}, "-f takes table, json or csv, not 'JSON'" + SeeHelp},
+    RefusedCase{{"-w", "-f", "csv"}, "--watch prints JSON lines; it takes no other --format" + SeeHelp},
+    RefusedCase{{"-f", "table", "-w"}, "--watch prints JSON lines; it takes no other --format" + SeeHelp},
+    // A refused address gets its reason alone: the first refusal counts.
+    RefusedCase{{"-a", "10.1.5", "-a", "x"}, "\"10.1.5\" is no IPv4 address; give one like 10.1.5.20"},
+    RefusedCase{{"-a", "010.1.5.20"}, "\"010.1.5.20\" is no IPv4 address; give one like 10.1.5.20"},
+    RefusedCase{{"-a", "10.1.5.256"}, "\"10.1.5.256\" is no IPv4 address; give one like 10.1.5.20"},
+    RefusedCase{{"-a", "10.1.5.20 "}, "\"10.1.5.20 \" is no IPv4 address; give one like 10.1.5.20"},
+    RefusedCase{{"-a", "camera.local"}, "\"camera.local\" is no IPv4 address; give one like 10.1.5.20"},
+    RefusedCase{{"-x", "-a", "bad"}, "unknown option '-x'" + SeeHelp}));
+
+TEST(FindUsage, NamesEveryOptionAndTheFormulaGuard)
+{
+    const std::string usage = FindUsage();
+    for (const char* text : {"--timeout", "--format", "--address", "--watch", "--help",
+                             "--version", "table", "json", "csv", "single quote", "formula",
+                             "U+FFFD", "\\x1b", "Exit status"})
+        EXPECT_NE(usage.find(text), std::string::npos) << text;
+}
+
+} // namespace
