@@ -39,7 +39,6 @@ TEST(ListCameras, SortsAsTheWindowsTiles)
     };
 
     TileStore tiles;
-    tiles.SetNextIdForTesting(4096);
     std::vector<CameraSnapshot> byArrival = snapshot;
     std::sort(byArrival.begin(), byArrival.end(),
               [](const CameraSnapshot& a, const CameraSnapshot& b) { return a.tileId < b.tileId; });

@@ -5,9 +5,7 @@
 # mid-run, and a reader that goes away (kovil-find -w | head -1).
 set -euo pipefail
 source "${KOVIL_LAB:?}/lab.sh"
-lab_require_root
-lab_init
-: "${KOVIL_FIND:?}" "${KOVIL_SIM:?}"
+lab_begin KOVIL_FIND KOVIL_SIM
 PY=/usr/bin/python3
 HERE=$(cd "$(dirname "$0")" && pwd)
 check() { "$PY" "$HERE/find_checks.py" "$@"; }
@@ -116,7 +114,7 @@ lab_check "no network: exit 1 after the time-out ($TOOK s), no error" \
 answered() { (($(grep -c '"event": "reply"' "$SIM_LOG") >= $1)); }
 replies=$(grep -c '"event": "reply"' "$SIM_LOG")
 for sig in INT TERM; do
-  lab_ns_bg app "$LAB_DIR/bg.err" sh -c 'exec "$0" -t 60 -f json >"$1"' "$KOVIL_FIND" "$OUT" >/dev/null
+  lab_ns_bg_split app "$OUT" "$LAB_DIR/bg.err" "$KOVIL_FIND" -t 60 -f json >/dev/null
   pid=$LAB_PID
   lab_wait_for 5 answered $((replies + 3)) || true
   replies=$(grep -c '"event": "reply"' "$SIM_LOG")

@@ -4,9 +4,7 @@
 # --address reaches that one too; every request goes again each second.
 set -euo pipefail
 source "${KOVIL_LAB:?}/lab.sh"
-lab_require_root
-lab_init
-: "${KOVIL_FIND:?}" "${KOVIL_SIM:?}"
+lab_begin KOVIL_FIND KOVIL_SIM
 PY=/usr/bin/python3
 
 lab_bridge lan

@@ -5,9 +5,7 @@
 # silent is a change, each about 21 seconds after the last answer.
 set -euo pipefail
 source "${KOVIL_LAB:?}/lab.sh"
-lab_require_root
-lab_init
-: "${KOVIL_FIND:?}" "${KOVIL_SIM:?}"
+lab_begin KOVIL_FIND KOVIL_SIM
 PY=/usr/bin/python3
 HERE=$(cd "$(dirname "$0")" && pwd)
 
@@ -26,7 +24,7 @@ lab_must "the simulated cameras listen" lab_wait_for 10 eval \
 
 LINES=$LAB_DIR/watch.jsonl
 started=$EPOCHREALTIME
-lab_ns_bg app "$LAB_DIR/watch.err" sh -c 'exec "$0" -w -t 31 >"$1"' "$KOVIL_FIND" "$LINES" >/dev/null
+lab_ns_bg_split app "$LINES" "$LAB_DIR/watch.err" "$KOVIL_FIND" -w -t 31 >/dev/null
 pid=$LAB_PID
 added() { (($(grep -c '"event":"added"' "$LINES" 2>/dev/null) >= 3)); }
 lab_check "the three added lines are there while it runs, each flushed" lab_wait_for 3 added
