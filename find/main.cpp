@@ -13,6 +13,7 @@
 
 int main(int argc, char** argv)
 {
+    PrepareProcess();
     const ParsedOptions parsed = ParseFindOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "kovil-find: %s\n", parsed.error.c_str());
@@ -27,7 +28,6 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    PrepareProcess();
     // The window's tiles, whose order the listing follows, read bytes that
     // are not UTF-8 in the user's character set, as the toolkit's window
     // library sets it up.

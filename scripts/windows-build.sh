@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows program on Debian with mingw-w64:
 #   scripts/windows-build.sh
-# gives build-windows/kovil-discovery.exe, one statically linked file that
-# needs only system DLLs. wxMSW 3.2 (static) and cJSON are built once from
-# Debian's own sources and kept in a cache; later runs only build the program.
+# gives build-windows/kovil-discovery.exe and the console program
+# build-windows/kovil-find.exe, each one statically linked file that needs
+# only system DLLs. wxMSW 3.2 (static) and cJSON are built once from
+# Debian's own sources and kept in a cache; later runs only build the programs.
 #
 #   KOVIL_WX_CACHE       the cache (default ~/.cache/kovil-discovery/wxmsw-3.2.2)
 #   KOVIL_WINDOWS_BUILD_DIR  build tree (default build-windows)
@@ -153,15 +154,18 @@ cmake -S "$root" -B "$build" -G Ninja \
     -DKOVIL_WINDOWS_PREFIX="$prefix" \
     -DCMAKE_BUILD_TYPE=Release -DKOVIL_WERROR=ON -DKOVIL_BUILD_TESTS=OFF "$@" >/dev/null
 cmake --build "$build"
-exe=$build/kovil-discovery.exe
-$triplet-strip -o "$exe" "$build/app/kovil-discovery.exe"
+# The window's program and kovil-find, a console program.
+for built in app/kovil-discovery find/kovil-find; do
+    exe=$build/$(basename "$built").exe
+    $triplet-strip -o "$exe" "$build/$built.exe"
 
-# Everything but the system's own DLLs is linked in.
-foreign=$($triplet-objdump -p "$exe" | sed -nE 's/^[[:space:]]*DLL Name: //p' \
-    | grep -viE '^(kernel32|user32|gdi32|comdlg32|winspool|winhttp|winmm|shell32|shlwapi|comctl32|ole32|oleaut32|uuid|rpcrt4|advapi32|version|ws2_32|iphlpapi|wininet|oleacc|uxtheme|imm32|msvcrt|gdiplus|msimg32|dwmapi|usp10|api-ms-win-.*)\.(dll|drv)$' \
-    || true)
-if [[ -n $foreign ]]; then
-    echo "$exe needs DLLs that Windows does not have: $foreign" >&2
-    exit 1
-fi
-echo "$exe: $(stat -c %s "$exe") bytes"
+    # Everything but the system's own DLLs is linked in.
+    foreign=$($triplet-objdump -p "$exe" | sed -nE 's/^[[:space:]]*DLL Name: //p' \
+        | grep -viE '^(kernel32|user32|gdi32|comdlg32|winspool|winhttp|winmm|shell32|shlwapi|comctl32|ole32|oleaut32|uuid|rpcrt4|advapi32|version|ws2_32|iphlpapi|wininet|oleacc|uxtheme|imm32|msvcrt|gdiplus|msimg32|dwmapi|usp10|api-ms-win-.*)\.(dll|drv)$' \
+        || true)
+    if [[ -n $foreign ]]; then
+        echo "$exe needs DLLs that Windows does not have: $foreign" >&2
+        exit 1
+    fi
+    echo "$exe: $(stat -c %s "$exe") bytes"
+done

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# kovil-find.exe, the console program, under wine in a private network
+# namespace: the JSON and CSV listings of simulated cameras with hostile
+# texts, read back with real parsers (CSV's CR LF stays CR LF), and the exit
+# statuses. Run by scripts/windows-test.sh, which provides KOVIL_EXE (the
+# window's .exe, beside which kovil-find.exe lies), KOVIL_SIM, KOVIL_LAB and
+# WINEPREFIX (an initialised prefix).
+set -euo pipefail
+source "${KOVIL_LAB:?}/lab.sh"
+lab_begin KOVIL_EXE KOVIL_SIM WINEPREFIX
+export WINEPREFIX WINEDEBUG=-all
+PY=/usr/bin/python3
+HERE=$(cd "$(dirname "$0")" && pwd)
+FIND_EXE=$(dirname "$KOVIL_EXE")/kovil-find.exe
+check() { "$PY" "$HERE/../find/find_checks.py" "$@"; }
+lab_must "kovil-find.exe was built ($FIND_EXE)" test -f "$FIND_EXE"
+
+# Wine makes the program's sockets in its server: the one of this prefix
+# runs inside the namespace, started there first.
+wineserver -k 2>/dev/null || true
+wineserver -w
+lab_ns_loopback app
+lab_on_exit lab_ns_exec app wineserver -k
+lab_ns_exec app wineserver --persistent=10 </dev/null >/dev/null 2>&1
+
+CONFIG=$LAB_DIR/cameras.json
+"$PY" - "$CONFIG" <<'PY'
+import json, sys
+cameras = [
+    {"ip": "127.0.0.11", "Name": "\x1b]0;pwned\x07Lobby", "Location": 'Hall "A", floor 2\nrow 3',
+     "serial": "KV-1"},
+    {"ip": "127.0.0.12", "Name": "=cmd|' /C calc'!A0", "Location": "+SUM(A1)", "serial": "-42"},
+    {"ip": "127.0.0.13", "Name": "\u76e3\u8996 " + "x" * 194, "Location": "Caf\udce9",
+     "serial": "KV-3"},
+]
+with open(sys.argv[1], "w") as f:
+    json.dump(cameras, f)
+PY
+lab_ns_bg app "$LAB_DIR/sim.out" "$KOVIL_SIM" --config "$CONFIG" >/dev/null
+SIM_PID=$LAB_PID
+lab_must "the simulated cameras listen" lab_wait_for 10 grep -q '^ready' "$LAB_DIR/sim.out"
+
+OUT=$LAB_DIR/out
+ERR=$LAB_DIR/err
+find_run() {
+  STATUS=0
+  lab_ns_exec app timeout 60 wine "$FIND_EXE" "$@" >"$OUT" 2>"$ERR" || STATUS=$?
+}
+
+find_run -f json -t 2
+lab_check "json: exit 0" test "$STATUS" -eq 0
+lab_check "json: the fields read back as sent, in the window's order" check json "$OUT" "$CONFIG"
+find_run -f csv -t 2
+lab_check "csv: exit 0" test "$STATUS" -eq 0
+lab_check "csv: read back, CR LF as written (binary standard output)" check csv "$OUT" "$CONFIG"
+VERSION=$(sed -nE 's/^project\(KovilDiscovery VERSION ([0-9.]+).*/\1/p' "$HERE/../../CMakeLists.txt")
+find_run --version
+lab_check "--version: \"kovil-find $VERSION\" and LF alone, exit 0" \
+  eval '((STATUS == 0)) && cmp -s "$OUT" <(printf "kovil-find %s\n" "$VERSION")'
+find_run --colour
+lab_check "a usage error: exit 2, one line on stderr" \
+  eval '((STATUS == 2)) && [[ $(tr -d "\r" <"$ERR" | grep -c "^kovil-find: ") -eq 1 && ! -s $OUT ]]'
+
+lab_stop "$SIM_PID"
+find_run -t 1 -f json
+lab_check "no camera: exit 1, an empty array" \
+  eval '((STATUS == 1)) && [[ $(tr -d "[:space:]" <"$OUT") == "[]" ]]'
