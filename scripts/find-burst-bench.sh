@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# How many cameras kovil-find lists when thousands answer at once. For each
+# count of simulated cameras, with the answers spread over 500 ms and all at
+# once, every run gets a private network namespace of its own (loopback
+# only) holding the simulator and kovil-find -f json. With -t 0.9 only the
+# first request goes out, so the listing is what one burst brought; with
+# -t 2.5 the requests of the next two seconds may bring what the first
+# burst lost. Prints the median (and range) of cameras listed and of the
+# run's wall time. Needs root. A figure, not a test: run it by hand.
+#
+#   scripts/find-burst-bench.sh [--counts "500 2000 5000"] [--runs 3]
+#                               [--find FILE]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+dir=$root/build-bench
+sim=$root/tools/kovil-camera-sim
+counts="500 2000 5000"
+runs=3
+find=
+while [[ $# -gt 0 ]]; do
+    case $1 in
+        --counts) counts=$2; shift 2 ;;
+        --runs) runs=$2; shift 2 ;;
+        --find) find=$2; shift 2 ;;
+        *) sed -n '11,12p' "$0" >&2; exit 2 ;;
+    esac
+done
+if [[ $(id -u) -ne 0 ]] || ! unshare -n true 2>/dev/null; then
+    echo "find-burst-bench: needs root and unshare -n for its private namespaces" >&2
+    exit 77
+fi
+if [[ -z $find ]]; then
+    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$dir" --target kovil-find
+    find=$dir/find/kovil-find
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT TERM
+
+# One run, inside its namespace; the simulator stops by itself even if this
+# shell is killed.
+cat >"$work/run.sh" <<'INNER'
+set -euo pipefail
+sim=$1 find=$2 out=$3 count=$4 pattern=$5 timeout=$6
+ip link set lo up
+ip route add 255.255.255.255/32 dev lo src 127.0.0.1
+spread=()
+[[ $pattern == spread ]] && spread=(--spread 500)
+"$sim" --count "$count" --ip-base 127.1.0.1 "${spread[@]}" --duration 60 \
+    >/dev/null 2>"$out.sim" &
+cameras=$!
+trap 'kill "$cameras" 2>/dev/null || true; wait "$cameras" 2>/dev/null || true' EXIT
+deadline=$((SECONDS + 20))
+until grep -q '^ready:' "$out.sim"; do
+    if ! kill -0 "$cameras" 2>/dev/null || ((SECONDS >= deadline)); then
+        echo "simulator did not start:" >&2
+        cat "$out.sim" >&2
+        exit 1
+    fi
+    sleep 0.05
+done
+status=0
+started=$EPOCHREALTIME
+timeout 30 "$find" -f json -t "$timeout" >"$out" || status=$?
+ended=$EPOCHREALTIME
+echo "$started $ended $status" >"$out.time"
+INNER
+
+results=$work/results.tsv
+: >"$results"
+failed=0
+# Runs outermost, so a change of load on the machine falls on every case.
+for ((run = 1; run <= runs; run++)); do
+    for count in $counts; do
+        for pattern in spread at-once; do
+            for timeout in 0.9 2.5; do
+                out=$work/$count-$pattern-$timeout-$run
+                if ! timeout --kill-after=5 60 unshare -n bash "$work/run.sh" \
+                        "$sim" "$find" "$out" "$count" "$pattern" "$timeout"; then
+                    echo "find-burst-bench: run $run, $count $pattern -t $timeout failed" >&2
+                    failed=$((failed + 1))
+                    continue
+                fi
+                read -r started ended status <"$out.time"
+                listed=$(python3 -c 'import json, sys; print(len(json.load(open(sys.argv[1]))))' "$out")
+                seconds=$(python3 -c 'import sys; print("%.2f" % (float(sys.argv[2]) - float(sys.argv[1])))' \
+                    "$started" "$ended")
+                echo "$count $pattern $timeout $run $listed $seconds $status" >>"$results"
+                echo "run $run: $count $pattern -t $timeout: listed $listed in $seconds s, exit $status"
+            done
+        done
+    done
+done
+
+python3 - "$results" <<'PY'
+import statistics
+import sys
+
+rows = {}
+for line in open(sys.argv[1]):
+    count, pattern, timeout, _, listed, seconds, status = line.split()
+    rows.setdefault((int(count), pattern, timeout), []).append(
+        (int(listed), float(seconds), int(status)))
+
+print()
+print("%5s %-8s %7s %7s %-11s %8s %6s" % ("N", "pattern", "timeout", "listed", "(min-max)",
+                                          "seconds", "exits"))
+for key in sorted(rows, key=lambda k: (k[0], k[1] != "spread", k[2])):
+    runs = rows[key]
+    listed = sorted(r[0] for r in runs)
+    print("%5d %-8s %7s %7d %-11s %8.2f %6s"
+          % (key[0], key[1], key[2], statistics.median_low(listed),
+             "(%d-%d)" % (listed[0], listed[-1]),
+             statistics.median_low(sorted(r[1] for r in runs)),
+             ",".join(sorted({str(r[2]) for r in runs}))))
+print("medians of %d run(s); listed: cameras in kovil-find's JSON listing; seconds:"
+      " kovil-find's wall time, start to exit" % max((len(r) for r in rows.values()), default=0))
+PY
+if ((failed > 0)); then
+    echo "find-burst-bench: $failed run(s) failed" >&2
+    exit 1
+fi
