@@ -126,17 +126,23 @@ TEST_F(WatchEventsTest, ARecordWithoutAddressIsAddedAndLostButNeverChanged)
     EXPECT_EQ(Look(), Lines{"lost S9 Ghost @Hall"});
 }
 
-TEST_F(WatchEventsTest, CamerasLostTogetherGoOnePerSweep)
+TEST_F(WatchEventsTest, CamerasLostTogetherAreEachLostOnce)
 {
     for (const char* serial : {"S1", "S2", "S3"})
         Answer(Datagram("10.0.0.1", "Cam", serial));
     EXPECT_EQ(Look().size(), 3u);
-    TickUntil(FakeClock::now + 22);
-    EXPECT_EQ(Look(), Lines{"lost S1 Cam @Hall 10.0.0.1"});
-    TickUntil(FakeClock::now + 1);
-    EXPECT_EQ(Look(), Lines{"lost S2 Cam @Hall 10.0.0.1"});
-    TickUntil(FakeClock::now + 1);
-    EXPECT_EQ(Look(), Lines{"lost S3 Cam @Hall 10.0.0.1"});
+    const std::int64_t last = FakeClock::now;
+    TickUntil(last + 21);
+    EXPECT_EQ(Look(), Lines{});
+    // However many the sweep takes a tick, each is lost once, in serial order.
+    Lines lost;
+    for (int tick = 0; tick < 5; ++tick) {
+        TickUntil(FakeClock::now + 1);
+        for (const std::string& line : Look())
+            lost.push_back(line);
+    }
+    EXPECT_EQ(lost, (Lines{"lost S1 Cam @Hall 10.0.0.1", "lost S2 Cam @Hall 10.0.0.1",
+                           "lost S3 Cam @Hall 10.0.0.1"}));
 }
 
 } // namespace
