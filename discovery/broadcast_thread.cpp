@@ -18,7 +18,6 @@ constexpr unsigned long CyclePauseMs = 100;
 // Hosts of typed ranges asked in one cycle: 800 a broadcast period, and
 // the typed addresses and the stop flag never wait long behind them.
 constexpr std::size_t RangeHostsPerCycle = 100;
-constexpr std::uint32_t LimitedBroadcast = 0xFFFFFFFFu;
 
 template <class T>
 bool Holds(const std::vector<T>& list, const T& item)
@@ -66,27 +65,6 @@ void BroadcastThread::PrintCardFailure(const NetworkCard& card, std::int32_t res
     std::fflush(stderr);
 }
 
-void BroadcastThread::SendToCards()
-{
-    std::vector<std::uint32_t> sent{LimitedBroadcast};
-    std::vector<std::uint32_t> failing;
-    for (const NetworkCard& card : cards()) {
-        // Two addresses on one subnet share its broadcast: one request.
-        if (Holds(sent, card.broadcast))
-            continue;
-        sent.push_back(card.broadcast);
-        const std::int32_t result =
-            endpoint->SendTo(DiscoveryRequest, DiscoveryRequestLength, card.broadcast);
-        if (result == 0)
-            continue;
-        failing.push_back(card.broadcast);
-        if (!Holds(failingBroadcasts, card.broadcast))
-            reportCardFailure(card, result);
-    }
-    // A card that went away, or works again, is reported anew should it fail.
-    failingBroadcasts = std::move(failing);
-}
-
 wxThread::ExitCode BroadcastThread::Entry()
 {
     std::int64_t bound = 0;
@@ -108,7 +86,7 @@ wxThread::ExitCode BroadcastThread::Entry()
         const std::int64_t now = NowSeconds();
         if (now > bound) {
             endpoint->Send(DiscoveryRequest, DiscoveryRequestLength, wxString());
-            SendToCards();
+            cardBroadcasts.Send(*endpoint, cards, reportCardFailure);
             sweep.StartRound(ranges);
             bound = now + BroadcastBoundStep;
         }

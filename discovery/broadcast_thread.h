@@ -1,5 +1,6 @@
 #pragma once
 
+#include "discovery/card_broadcasts.h"
 #include "discovery/network_cards.h"
 #include "discovery/typed_entry.h"
 
@@ -18,10 +19,10 @@ class BroadcastRecv;
 // the typed ranges, at most 100 hosts a cycle.
 class BroadcastThread : public wxThread {
 public:
-    using CardList = std::vector<NetworkCard> (*)();
+    using CardList = CardBroadcasts::CardList;
     // Told once when sends to a card's subnet start failing: the card is
     // new, or the last send to it went out.
-    using CardFailureReport = void (*)(const NetworkCard& card, std::int32_t result);
+    using CardFailureReport = CardBroadcasts::FailureReport;
 
     BroadcastThread();
     // Stops the thread and waits for it, if it runs.
@@ -46,13 +47,11 @@ protected:
     ExitCode Entry() override;
 
 private:
-    void SendToCards();
-
     // The interface thread appends while Entry copies, only when changed.
     wxMutex manualLock;
     std::vector<std::string> manualAddresses;
     std::vector<HostRange> manualRanges;
     std::uint64_t manualVersion = 0;
 
-    std::vector<std::uint32_t> failingBroadcasts; // Entry's alone
+    CardBroadcasts cardBroadcasts; // Entry's alone
 };
