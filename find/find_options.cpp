@@ -1,5 +1,7 @@
 #include "find/find_options.h"
 
+#include "discovery/typed_entry.h"
+
 #include <cstddef>
 #include <string_view>
 
@@ -163,17 +165,20 @@ ParsedOptions ParseFindOptions(const std::vector<std::string>& arguments)
 std::string FindUsage()
 {
     return R"(Usage: kovil-find [OPTION]...
-Find Kovil cameras and print them. The discovery request goes to
-255.255.255.255 and to each --address, and again every second; the answers
-are collected for the time-out and then listed, sorted by name, location and
-the order in which the cameras answered, as the Kovil Discovery window shows
-them.
+Find Kovil cameras and print them. The discovery request goes where the Kovil
+Discovery window sends it (255.255.255.255 and the subnet broadcast of every
+network card) and to each --address, and again every second; the answers are
+collected for the time-out and then listed, sorted by name, location and the
+order in which the cameras answered, as the window shows them.
 
   -t, --timeout SECONDS  collect answers this long (default 2, fractions
                          allowed, at most 3600)
   -f, --format FORMAT    table (the default), json or csv
-  -a, --address ADDRESS  also ask the camera at this IPv4 address, such as one
-                         behind a router (repeatable)
+  -a, --address ADDRESS  also ask this address, or each host of this range
+                         (10.1.5.20, 10.1.5.0/24, 10.1.5.10-10.1.5.40 or
+                         10.1.5.10-40; at most )" + std::to_string(MaxRangeHosts) + R"( hosts), as the window's
+                         Detect Camera takes them: cameras behind a router
+                         (repeatable, at most )" + std::to_string(MaxTypedEntries) + R"()
   -w, --watch            print one JSON object a line as cameras are added,
                          change or are lost (21 seconds after they fall
                          silent), until interrupted, or until --timeout if

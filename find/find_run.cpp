@@ -9,6 +9,8 @@
 #include "find/watch_events.h"
 #include "registry/camera_registry.h"
 #include "discovery/broadcast_recv_native.h"
+#include "discovery/broadcast_thread.h"
+#include "discovery/network_cards.h"
 #include "base/now_seconds.h"
 
 #include <algorithm>
@@ -82,7 +84,9 @@ int RunFind(const FindOptions& options, ListingOutput& output)
         end = start + std::chrono::duration_cast<Clock::duration>(seconds);
     }
 
-    RequestSender sender(endpoint, options.targets);
+    // A card's failing sends are told as the window tells them.
+    RequestSender sender(endpoint, options.targets, &BroadcastCards,
+                         &BroadcastThread::PrintCardFailure);
     sender.Start();
 
     WatchEvents watch;

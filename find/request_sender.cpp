@@ -2,16 +2,31 @@
 
 #include "discovery/broadcast_recv.h"
 #include "discovery/discovery_request.h"
+#include "discovery/ipv4_address.h"
+#include "discovery/range_sweep.h"
 
 #include <chrono>
 
 namespace {
-constexpr auto RoundPeriod = std::chrono::seconds(1);
-}
 
-RequestSender::RequestSender(BroadcastRecv& endpoint, RequestTargets targets)
-    : endpoint(endpoint), targets(std::move(targets))
+constexpr std::uint32_t LimitedBroadcast = 0xFFFFFFFFu;
+constexpr int TenthsARound = 10;
+constexpr auto Tenth = std::chrono::milliseconds(100);
+
+} // namespace
+
+RequestSender::RequestSender(BroadcastRecv& endpoint, const RequestTargets& targets,
+                             CardBroadcasts::CardList cards, CardBroadcasts::FailureReport report)
+    : endpoint(endpoint), ranges(targets.ranges), cards(cards), report(report)
 {
+    for (const std::string& address : targets.addresses) {
+        if (const std::optional<std::uint32_t> host = ParseIpv4(address))
+            addresses.push_back(*host);
+    }
+    std::uint64_t hosts = 0;
+    for (const HostRange& range : ranges)
+        hosts += range.Count();
+    hostsPerTenth = static_cast<std::size_t>((hosts + TenthsARound - 1) / TenthsARound);
 }
 
 RequestSender::~RequestSender()
@@ -37,21 +52,25 @@ void RequestSender::Stop()
 
 void RequestSender::Loop()
 {
-    // Rounds keep to the clock, however long a round's sends take.
-    auto due = std::chrono::steady_clock::now();
+    RangeSweep sweep;
+    std::vector<std::uint32_t> due;
+    // Tenths keep to the clock, however long their sends take.
+    auto next = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> guard(lock);
-    while (!stopping) {
+    for (int tenth = 0; !stopping; tenth = (tenth + 1) % TenthsARound) {
         guard.unlock();
-        SendRound();
+        if (tenth == 0) {
+            endpoint.SendTo(DiscoveryRequest, DiscoveryRequestLength, LimitedBroadcast);
+            cardBroadcasts.Send(endpoint, cards, report);
+            for (const std::uint32_t address : addresses)
+                endpoint.SendTo(DiscoveryRequest, DiscoveryRequestLength, address);
+            sweep.StartRound(ranges);
+        }
+        sweep.Take(ranges, hostsPerTenth, due);
+        for (const std::uint32_t host : due)
+            endpoint.SendTo(DiscoveryRequest, DiscoveryRequestLength, host);
         guard.lock();
-        due += RoundPeriod;
-        wake.wait_until(guard, due, [this] { return stopping; });
+        next += Tenth;
+        wake.wait_until(guard, next, [this] { return stopping; });
     }
-}
-
-void RequestSender::SendRound()
-{
-    endpoint.Send(DiscoveryRequest, DiscoveryRequestLength, wxString());
-    for (const std::string& address : targets.addresses)
-        endpoint.Send(DiscoveryRequest, DiscoveryRequestLength, wxString::FromUTF8(address));
 }

@@ -1,21 +1,27 @@
 #pragma once
 
 #include "find/request_targets.h"
+#include "discovery/card_broadcasts.h"
 
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class BroadcastRecv;
 
-// kovil-find's send loop: the request to 255.255.255.255 and to every
-// target at once, then again every second, so that one lost datagram
-// loses no camera. Failed sends are not reported: with no network there
-// is simply nobody to answer.
+// kovil-find's send loop: the request to the destinations the window sends
+// to (255.255.255.255 and every card's subnet broadcast) and to every
+// target, at once and then again every second, so that one lost datagram
+// loses no camera. The hosts of ranges are spread over the second, in
+// tenths. A card whose sends fail is told of once, as in the window; other
+// failed sends are not: with no network there is simply nobody to answer.
 class RequestSender {
 public:
     // endpoint must be open and outlive the sender.
-    RequestSender(BroadcastRecv& endpoint, RequestTargets targets);
+    RequestSender(BroadcastRecv& endpoint, const RequestTargets& targets,
+                  CardBroadcasts::CardList cards, CardBroadcasts::FailureReport report);
     RequestSender(const RequestSender&) = delete;
     RequestSender& operator=(const RequestSender&) = delete;
     // Stops and joins the loop.
@@ -27,10 +33,15 @@ public:
 
 private:
     void Loop();
-    void SendRound();
 
     BroadcastRecv& endpoint;
-    const RequestTargets targets;
+    std::vector<std::uint32_t> addresses;
+    const std::vector<HostRange> ranges;
+    const CardBroadcasts::CardList cards;
+    const CardBroadcasts::FailureReport report;
+    CardBroadcasts cardBroadcasts; // the loop's alone
+    std::size_t hostsPerTenth = 0;
+
     std::mutex lock;
     std::condition_variable wake;
     bool stopping = false;

@@ -4,39 +4,29 @@
 
 namespace {
 
-// Four decimal parts of 0 to 255, no leading zeros, nothing else.
-bool IsDottedIpv4(std::string_view text)
+template <class T>
+void AddOnce(std::vector<T>& list, T item)
 {
-    int parts = 0;
-    std::size_t at = 0;
-    while (parts < 4) {
-        std::size_t end = at;
-        while (end < text.size() && text[end] >= '0' && text[end] <= '9')
-            ++end;
-        const std::string_view digits = text.substr(at, end - at);
-        if (digits.empty() || digits.size() > 3 || (digits.size() > 1 && digits[0] == '0')
-            || std::stoi(std::string(digits)) > 255)
-            return false;
-        ++parts;
-        if (parts < 4) {
-            if (end >= text.size() || text[end] != '.')
-                return false;
-            ++end;
-        }
-        at = end;
-    }
-    return at == text.size();
+    if (std::find(list.begin(), list.end(), item) == list.end())
+        list.push_back(std::move(item));
 }
 
 } // namespace
 
 std::string AddRequestTarget(RequestTargets& targets, std::string_view text)
 {
-    if (!IsDottedIpv4(text))
-        return "\"" + std::string(text) + "\" is no IPv4 address; give one like 10.1.5.20";
-    std::string address(text);
-    if (std::find(targets.addresses.begin(), targets.addresses.end(), address)
-        == targets.addresses.end())
-        targets.addresses.push_back(std::move(address));
+    TypedEntry entry = targets.taken.Accept(text);
+    switch (entry.kind) {
+    case EntryKind::Address:
+        AddOnce(targets.addresses, std::move(entry.address));
+        break;
+    case EntryKind::Range:
+        AddOnce(targets.ranges, entry.range);
+        break;
+    case EntryKind::Refused:
+        return entry.refusal;
+    case EntryKind::Nothing:
+        break;
+    }
     return std::string();
 }

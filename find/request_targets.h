@@ -1,15 +1,20 @@
 #pragma once
 
+#include "discovery/typed_entry.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
 
 // Where kovil-find sends the request besides its broadcasts: the
-// addresses given with --address, in the order given, each once.
+// --address values, in the order given, each once, taken as the Detect
+// Camera dialog takes typed text, to the same limits.
 struct RequestTargets {
-    std::vector<std::string> addresses;
+    std::vector<std::string> addresses; // dotted
+    std::vector<HostRange> ranges;
+    TypedEntries taken;
 };
 
-// Takes one --address value. Empty when taken (or held already), else the
-// reason it is refused, one line.
+// Takes one --address value. Empty when taken (or held already, or only
+// spaces), else the reason it is refused, the dialog's own words.
 std::string AddRequestTarget(RequestTargets& targets, std::string_view text);

@@ -1,4 +1,6 @@
 #include "find/find_options.h"
+#include "discovery/ipv4_address.h"
+#include "discovery/typed_entry.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@ struct OptionsCase {
     std::optional<double> timeout;
     bool watch = false;
     std::vector<std::string> addresses;
+    std::vector<std::string> ranges; // first-last
     bool help = false;
     bool version = false;
 };
@@ -59,6 +62,10 @@ TEST_P(ParseFindOptionsTest, Taken)
     EXPECT_EQ(parsed.options.timeout, c.timeout);
     EXPECT_EQ(parsed.options.watch, c.watch);
     EXPECT_EQ(parsed.options.targets.addresses, c.addresses);
+    std::vector<std::string> ranges;
+    for (const HostRange& range : parsed.options.targets.ranges)
+        ranges.push_back(Ipv4Text(range.first) + "-" + Ipv4Text(range.last));
+    EXPECT_EQ(ranges, c.ranges);
     EXPECT_EQ(parsed.options.help, c.help);
     EXPECT_EQ(parsed.options.version, c.version);
 }
@@ -75,6 +82,13 @@ OptionsCase Addresses(std::vector<std::string> arguments, std::vector<std::strin
 {
     OptionsCase c = With(std::move(arguments));
     c.addresses = std::move(addresses);
+    return c;
+}
+
+OptionsCase Ranges(std::vector<std::string> arguments, std::vector<std::string> ranges)
+{
+    OptionsCase c = With(std::move(arguments));
+    c.ranges = std::move(ranges);
     return c;
 }
 
@@ -118,6 +132,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParseFindOptionsTest, testing::Values(
     Addresses({"-a", "10.2.0.20", "--address=10.3.0.20", "-a10.2.0.20"},
               {"10.2.0.20", "10.3.0.20"}),
     Addresses({"-a", "255.255.255.255", "-a", "0.0.0.0"}, {"255.255.255.255", "0.0.0.0"}),
+    // As the Detect Camera dialog takes typed text.
+    Addresses({"-a", " 10.2.0.20\t"}, {"10.2.0.20"}),
+    Addresses({"-a", "10.2.0.20-20"}, {"10.2.0.20"}),
+    With({"-a", "  "}),
+    Ranges({"-a", "10.1.5.0/24", "-a", "10.1.6.10-40", "-a", "10.1.7.1-10.1.8.2",
+            "-a", "10.1.5.0/24"},
+           {"10.1.5.1-10.1.5.254", "10.1.6.10-10.1.6.40", "10.1.7.1-10.1.8.2"}),
     Help({"-h"}),
     Help({"--help"}),
     Version({"--version"})));
@@ -165,20 +186,50 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedOptionsTest, testing::Values(
     RefusedCase{{"-f", "JSON"}, "-f takes table, json or csv, not 'JSON'" + SeeHelp},
     RefusedCase{{"-w", "-f", "csv"}, "--watch prints JSON lines; it takes no other --format" + SeeHelp},
     RefusedCase{{"-f", "table", "-w"}, "--watch prints JSON lines; it takes no other --format" + SeeHelp},
-    // A refused address gets its reason alone: the first refusal counts.
-    RefusedCase{{"-a", "10.1.5", "-a", "x"}, "\"10.1.5\" is no IPv4 address; give one like 10.1.5.20"},
-    RefusedCase{{"-a", "010.1.5.20"}, "\"010.1.5.20\" is no IPv4 address; give one like 10.1.5.20"},
-    RefusedCase{{"-a", "10.1.5.256"}, "\"10.1.5.256\" is no IPv4 address; give one like 10.1.5.20"},
-    RefusedCase{{"-a", "10.1.5.20 "}, "\"10.1.5.20 \" is no IPv4 address; give one like 10.1.5.20"},
-    RefusedCase{{"-a", "camera.local"}, "\"camera.local\" is no IPv4 address; give one like 10.1.5.20"},
+    // A refused address gets the dialog's reason alone; the first counts.
+    RefusedCase{{"-a", "10.1.5", "-a", "x"}, ParseTypedEntry("10.1.5").refusal},
     RefusedCase{{"-x", "-a", "bad"}, "unknown option '-x'" + SeeHelp}));
 
-TEST(FindUsage, NamesEveryOptionAndTheFormulaGuard)
+class RefusedAddressTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(RefusedAddressTest, RefusedWithTheDialogsReason)
+{
+    const std::string reason = ParseTypedEntry(GetParam()).refusal;
+    ASSERT_NE(reason, "");
+    EXPECT_EQ(ParseFindOptions({"-t", "1", "--address", GetParam(), "-w"}).error, reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedAddressTest, testing::Values(
+    "010.1.5.20", "10.1.5.256", "camera.local", "10.1.5.20/33", "10.1.0.0/16",
+    "10.1.5.40-10", "127.0.0.0/24", "10.1.5.1-10.1.9.1", "10.1.5.1/24/2"));
+
+TEST(ParseFindOptions, AtMostTheDialogsNumberOfEntries)
+{
+    std::vector<std::string> arguments;
+    for (std::size_t i = 0; i <= MaxTypedEntries; ++i)
+        arguments.push_back("--address=10.7." + std::to_string(i / 200) + "." + std::to_string(i % 200 + 1));
+    ParsedOptions parsed = ParseFindOptions(arguments);
+    EXPECT_NE(parsed.error.find("at most " + std::to_string(MaxTypedEntries)), std::string::npos)
+        << parsed.error;
+    arguments.pop_back();
+    // The same entry again counts once.
+    arguments.push_back(arguments.front());
+    parsed = ParseFindOptions(arguments);
+    EXPECT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.options.targets.addresses.size(), MaxTypedEntries);
+}
+
+TEST(FindUsage, NamesEveryOptionTheLimitsAndTheFormulaGuard)
 {
     const std::string usage = FindUsage();
-    for (const char* text : {"--timeout", "--format", "--address", "--watch", "--help",
-                             "--version", "table", "json", "csv", "single quote", "formula",
-                             "U+FFFD", "\\x1b", "Exit status"})
+    for (const std::string& text :
+         {std::string("--timeout"), std::string("--format"), std::string("--address"),
+          std::string("--watch"), std::string("--help"), std::string("--version"),
+          std::string("table"), std::string("json"), std::string("csv"),
+          std::string("single quote"), std::string("formula"), std::string("U+FFFD"),
+          std::string("\\x1b"), std::string("Exit status"),
+          "at most " + std::to_string(MaxRangeHosts) + " hosts",
+          "at most " + std::to_string(MaxTypedEntries) + ")"})
         EXPECT_NE(usage.find(text), std::string::npos) << text;
 }
 

@@ -72,8 +72,11 @@ find_run --format xml
 lab_check "a usage error: exit 2, one line on stderr, nothing on stdout" \
   eval '((STATUS == 2)) && [[ $(wc -l <"$ERR") -eq 1 && ! -s $OUT ]] && grep -q "^kovil-find: " "$ERR"'
 find_run -a 10.1.5
-lab_check "a refused address: exit 2 and the reason" \
-  eval '((STATUS == 2)) && [[ $(cat "$ERR") == "kovil-find: \"10.1.5\" is no IPv4 address; give one like 10.1.5.20" ]]'
+lab_check "a refused address: exit 2 and the Detect Camera dialog's reason" \
+  eval '((STATUS == 2)) && [[ $(cat "$ERR") == "kovil-find: \"10.1.5\" is no address or range; type one like 10.1.5.20, 10.1.5.0/24, 10.1.5.10-10.1.5.40 or 10.1.5.10-40" && ! -s $OUT ]]'
+find_run -a 10.1.0.0/16
+lab_check "a range too wide: exit 2 and the dialog's reason" \
+  eval '((STATUS == 2)) && [[ $(cat "$ERR") == "kovil-find: 10.1.0.0/16 holds 65,536 hosts; at most 1,024 can be swept" ]]'
 find_run --help
 lab_check "--help: usage on stdout, exit 0" eval '((STATUS == 0)) && grep -q "^Usage: kovil-find" "$OUT" && no_stderr'
 VERSION=$(sed -nE 's/^project\(KovilDiscovery VERSION ([0-9.]+).*/\1/p' "$HERE/../../CMakeLists.txt")

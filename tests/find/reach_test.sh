@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# What kovil-find reaches, on simulated subnets joined by a router: the
-# broadcast reaches the camera beside it and not the one behind the router;
-# --address reaches that one too; every request goes again each second.
+# What kovil-find reaches, on simulated subnets: the broadcast reaches the
+# camera beside it and not the one behind a router; --address, a single
+# address or a range, reaches that one too; every request goes again each
+# second. On a laptop with two cards and no route for 255.255.255.255, the
+# cards' subnet broadcasts reach the cameras on both.
 set -euo pipefail
 source "${KOVIL_LAB:?}/lab.sh"
 lab_begin KOVIL_FIND KOVIL_SIM
+lab_require_tools nft
 PY=/usr/bin/python3
 
 lab_bridge lan
@@ -55,18 +58,64 @@ PY
 }
 near=$(requests "$NEAR_LOG")
 far=$(requests "$FAR_LOG")
-# 2.5 s: requests at 0, 1 and 2 s.
+# 2.5 s: each destination given asked at 0, 1 and 2 s.
 paced() {
-  "$PY" - "$1" "$2" <<'PY'
+  "$PY" - "$@" <<'PY'
 import sys
-got = sys.argv[1].split()
-want = sys.argv[2]
-ok = len(got) == 3 and all(g.split("@")[0] == want for g in got) and all(
-    abs(float(g.split("@")[1]) - i) < 0.2 for i, g in enumerate(got))
+got = [g.split("@") for g in sys.argv[1].split()]
+want = sys.argv[2:]
+ok = len(got) == 3 * len(want) and all(
+    sorted(d for d, t in got if abs(float(t) - i) < 0.2) == sorted(want) for i in range(3))
 sys.exit(0 if ok else 1)
 PY
 }
-lab_check "the camera beside got the broadcast at 0, 1 and 2 s ($near)" \
-  paced "$near" 255.255.255.255:4000
+lab_check "the camera beside got the limited and the subnet broadcast at 0, 1 and 2 s ($near)" \
+  paced "$near" 255.255.255.255:4000 10.201.0.255:4000
 lab_check "the camera behind the router got its request at 0, 1 and 2 s ($far)" \
   paced "$far" 10.202.0.11:4000
+
+: >"$FAR_LOG"
+got=$(listed -t 1.5 -a 10.202.0.10-12 | paste -sd' ')
+lab_check "--address 10.202.0.10-12, a range, reaches it as well ($got)" \
+  test "$got" = "KV-FAR KV-NEAR exit 0"
+far=$(requests "$FAR_LOG")
+lab_check "its host of the range was asked at 0 and 1 s ($far)" \
+  eval '[[ $far =~ ^10\.202\.0\.11:4000@0\.0\ 10\.202\.0\.11:4000@(0\.9|1\.0|1\.1)$ ]]'
+
+# The laptop: two cards, no gateway, no route for the limited broadcast; the
+# system's broadcast field holds the card's own address (no "brd +").
+lab_router laptop 10.203.0.1/24 10.204.0.1/24 lan3 lan4
+lab_host left 10.203.0.12/24 lan3
+lab_host right 10.204.0.12/24 lan4
+LEFT_LOG=$LAB_DIR/left.jsonl
+RIGHT_LOG=$LAB_DIR/right.jsonl
+lab_ns_bg left "$LAB_DIR/left.out" "$KOVIL_SIM" --log "$LEFT_LOG" \
+  --camera "ip=10.203.0.12,name=Left,location=Card one,serial=KV-LEFT" >/dev/null
+lab_ns_bg right "$LAB_DIR/right.out" "$KOVIL_SIM" --log "$RIGHT_LOG" \
+  --camera "ip=10.204.0.12,name=Right,location=Card two,serial=KV-RIGHT" >/dev/null
+lab_must "the laptop's cameras listen" lab_wait_for 10 eval \
+  'grep -q "^ready" "$LAB_DIR/left.out" && grep -q "^ready" "$LAB_DIR/right.out"'
+status=0
+lab_ns_exec laptop "$KOVIL_FIND" -f json -t 1.5 >"$OUT" 2>"$LAB_DIR/err" || status=$?
+got=$("$PY" -c 'import json, sys; print(" ".join(c["serial"] for c in json.load(open(sys.argv[1]))))' "$OUT")
+lab_check "the laptop lists the cameras on both cards, exit $status ($got)" \
+  test "$got $status" = "KV-LEFT KV-RIGHT 0"
+lab_check "no error for the broadcast that cannot go out" test ! -s "$LAB_DIR/err"
+left=$(requests "$LEFT_LOG")
+right=$(requests "$RIGHT_LOG")
+lab_check "each card's subnet broadcast went at 0 and 1 s ($left; $right)" \
+  eval '[[ $left =~ ^10\.203\.0\.255:4000@0\.0\ 10\.203\.0\.255:4000@(0\.9|1\.0|1\.1)$ && $right =~ ^10\.204\.0\.255:4000@0\.0\ 10\.204\.0\.255:4000@(0\.9|1\.0|1\.1)$ ]]'
+
+# Sends to the second card's subnet fail: told once on stderr, as the window
+# tells it; the other card's camera is still listed.
+lab_ns_exec laptop nft add table ip kovil_find
+lab_ns_exec laptop nft add chain ip kovil_find out '{ type filter hook output priority 0; }'
+lab_ns_exec laptop nft add rule ip kovil_find out ip daddr 10.204.0.255 udp dport 4000 drop
+status=0
+lab_ns_exec laptop "$KOVIL_FIND" -f json -t 2.5 >"$OUT" 2>"$LAB_DIR/err" || status=$?
+lab_ns_exec laptop nft delete table ip kovil_find
+got=$("$PY" -c 'import json, sys; print(" ".join(c["serial"] for c in json.load(open(sys.argv[1]))))' "$OUT")
+lab_check "with one card's sends failing, the other's camera is listed, exit $status ($got)" \
+  test "$got $status" = "KV-LEFT 0"
+lab_check "the failing card is named once on stderr, in three rounds ($(tr '\n' '|' <"$LAB_DIR/err"))" \
+  eval '[[ $(wc -l <"$LAB_DIR/err") -eq 1 ]] && grep -q "^request to 10\.204\.0\.255 on eth1 (10\.204\.0\.1/24) not sent" "$LAB_DIR/err"'
