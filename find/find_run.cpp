@@ -103,7 +103,10 @@ int RunFind(const FindOptions& options, ListingOutput& output)
             break;
         if (now >= nextSweep) {
             intake.registry.OnTimer(intake.list);
-            nextSweep = std::max(nextSweep + SweepPeriod, now);
+            // Once a second, and no catching up after a stall.
+            nextSweep += SweepPeriod;
+            if (nextSweep <= now)
+                nextSweep = now + SweepPeriod;
         }
         if (options.watch && intake.list.TakeChanged()
             && !PrintWatchEvents(intake, watch, output, added)) {
