@@ -15,16 +15,37 @@ CameraSnapshot SnapshotOf(const std::string& serial, const CameraRecord& record)
     return {serial, record.name, record.location, record.slots, record.tileId, record.firstSeen};
 }
 
+std::size_t AddressBytes(const AddressSlots& slots)
+{
+    return slots[0].address.size() + slots[1].address.size();
+}
+
+std::size_t TextBytesOf(const std::string& serial, const CameraRecord& record)
+{
+    return serial.size() + record.name.size() + record.location.size()
+        + AddressBytes(record.slots);
+}
+
+// AddAddress would store it: not held yet, and a slot is free.
+bool WouldStore(const CameraRecord& record, const std::string& address)
+{
+    return !record.HasAddress(address)
+        && (record.slots[0].address.empty() || record.slots[1].address.empty());
+}
+
 } // namespace
+
+CameraRegistry::CameraRegistry(CapacityNotice notice) : notice(std::move(notice)) {}
 
 void CameraRegistry::OnResponse(const void* bytes, std::size_t length, CameraList& list)
 {
-    wxMutexLocker guard(lock);
-
+    // Read before the lock: the sweep and the readers wait for the filing
+    // only, which a flood of refused answers keeps short.
     std::optional<CameraResponse> response = ReadCameraResponse(bytes, length);
     if (!response)
         return;
 
+    wxMutexLocker guard(lock);
     auto found = cameras.find(response->serial);
     if (found != cameras.end()) {
         CameraRecord& record = found->second;
@@ -33,15 +54,32 @@ void CameraRegistry::OnResponse(const void* bytes, std::size_t length, CameraLis
             record.TouchAddress(response->ip);
             return;
         }
+        const std::size_t before = TextBytesOf(found->first, record);
+        const std::size_t after = found->first.size() + response->name.size()
+            + response->location.size() + AddressBytes(record.slots)
+            + (WouldStore(record, response->ip) ? response->ip.size() : 0);
+        if (textBytes - before + after > MaxTextBytes) {
+            record.TouchAddress(response->ip);
+            Refuse({false, after - before});
+            return;
+        }
+        textBytes = textBytes - before + after;
         record.AddAddress(response->ip);
-        record.name = response->name;
-        record.location = response->location;
+        record.name = std::move(response->name);
+        record.location = std::move(response->location);
         list.UpdateCamera(record.tileId, FromNetworkText(record.name), record.slots,
                           FromNetworkText(record.location));
         record.TouchAddress(response->ip);
         return;
     }
 
+    const std::size_t added = response->serial.size() + response->name.size()
+        + response->location.size() + response->ip.size();
+    if (cameras.size() >= MaxCameras || textBytes + added > MaxTextBytes) {
+        Refuse({true, added});
+        return;
+    }
+    textBytes += added;
     CameraRecord record;
     record.firstSeen = camerasSeen++;
     record.name = std::move(response->name);
@@ -57,23 +95,51 @@ void CameraRegistry::OnTimer(CameraList& list)
     wxMutexLocker guard(lock);
     const std::int64_t now = NowSeconds();
 
-    for (auto it = cameras.begin(); it != cameras.end(); ++it) {
+    for (auto it = cameras.begin(); it != cameras.end();) {
         CameraRecord& record = it->second;
         for (AddressSlot& slot : record.slots) {
             if (!slot.address.empty() && now - slot.lastSeen > ExpirySeconds) {
+                textBytes -= slot.address.size();
                 record.RemoveAddress(slot.address);
                 list.UpdateCamera(record.tileId, FromNetworkText(record.name), record.slots,
                                   FromNetworkText(record.location));
             }
         }
         if (record.slots[0].address.empty() && record.slots[1].address.empty()) {
-            // One removal per tick; the rest wait for the next one.
+            // Mended: this once ended the walk, one camera a tick, so a
+            // rack that lost power emptied from the list over minutes.
             list.RemoveCamera(record.tileId);
-            cameras.erase(it);
-            break;
+            textBytes -= TextBytesOf(it->first, record);
+            it = cameras.erase(it);
+        } else {
+            ++it;
         }
     }
     list.RefreshIfChanged();
+    ReportRoom();
+}
+
+void CameraRegistry::Refuse(Refused refused)
+{
+    const bool wasFull = lastRefused.has_value();
+    lastRefused = refused;
+    if (!wasFull && notice)
+        notice(CapacityChange::Full);
+}
+
+void CameraRegistry::ReportRoom()
+{
+    // Room for the latest answer refused, so that a list that frees a
+    // little but still cannot take it does not report room.
+    if (!lastRefused)
+        return;
+    if (lastRefused->newCamera && cameras.size() >= MaxCameras)
+        return;
+    if (textBytes + lastRefused->bytes > MaxTextBytes)
+        return;
+    lastRefused.reset();
+    if (notice)
+        notice(CapacityChange::Room);
 }
 
 std::vector<CameraSnapshot> CameraRegistry::Snapshot() const
@@ -95,4 +161,10 @@ std::optional<CameraSnapshot> CameraRegistry::Details(std::int32_t tileId) const
             return SnapshotOf(serial, record);
     }
     return std::nullopt;
+}
+
+std::size_t CameraRegistry::TextBytes() const
+{
+    wxMutexLocker guard(lock);
+    return textBytes;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "registry/camera_record.h"
+#include "registry/capacity_notice.h"
 
 #include <wx/thread.h>
 
@@ -25,20 +26,46 @@ struct CameraSnapshot {
 
 // One record per camera serial. std::string orders serials by unsigned
 // bytes, shorter prefix first, which is the order the sweep walks.
+//
+// Bounded, so that a flood of made-up cameras cannot take the memory: an
+// answer with a new serial that would pass either bound is dropped, and an
+// answer that would grow a known camera's texts past the byte bound leaves
+// them as they were (its address's time is still refreshed).
 class CameraRegistry {
 public:
+    static constexpr std::size_t MaxCameras = 20'000;
+    // Serials, names, locations and addresses, counted as received bytes.
+    static constexpr std::size_t MaxTextBytes = 8 * 1024 * 1024;
+
+    explicit CameraRegistry(CapacityNotice notice = {});
+
     // Receive thread: one datagram at a time.
     void OnResponse(const void* bytes, std::size_t length, CameraList& list);
-    // Interface thread, once a second.
+    // Interface thread, once a second. Every camera whose last address
+    // expires goes in this tick; room freed is reported here.
     void OnTimer(CameraList& list);
 
     // Any thread. Copies under the registry lock and returns; in serial order.
     std::vector<CameraSnapshot> Snapshot() const;
     // The camera whose tile has this id, if any.
     std::optional<CameraSnapshot> Details(std::int32_t tileId) const;
+    // The text bytes held now, as the byte bound counts them.
+    std::size_t TextBytes() const;
 
 private:
+    // An answer the bounds refused: what it would have added.
+    struct Refused {
+        bool newCamera = false;
+        std::size_t bytes = 0;
+    };
+
+    void Refuse(Refused refused);
+    void ReportRoom();
+
     std::map<std::string, CameraRecord> cameras;
     std::uint64_t camerasSeen = 0;
+    std::size_t textBytes = 0;
+    std::optional<Refused> lastRefused; // set while the list is full
+    const CapacityNotice notice;
     mutable wxMutex lock;
 };

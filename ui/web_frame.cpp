@@ -28,7 +28,8 @@ void ForwardResponse(void* context, const std::uint8_t* bytes, std::size_t count
 WebFrame::WebFrame(BroadcastThread& broadcast)
     : wxFrame(nullptr, wxID_ANY, "Kovil Discovery", wxDefaultPosition, wxDefaultSize,
               wxDEFAULT_FRAME_STYLE),
-      broadcast(broadcast)
+      broadcast(broadcast),
+      cameras(&PrintCapacityNotice)
 {
 #if defined(_WIN32) && wxUSE_WEBVIEW_EDGE
     webView = new wxWebViewEdge(this, wxID_ANY, "about:blank", wxDefaultPosition, wxDefaultSize,

@@ -305,19 +305,21 @@ TEST(RegistryThreads, ReceiveTimerAndPaintRunTogetherAndDrainToEmpty)
     EXPECT_GT(panel.Expired(), 0);
     EXPECT_GT(mostCameras, 0u);
 
-    // Receiving has stopped: past the expiry every address goes, one camera
-    // per tick, while the interface thread keeps painting.
+    // Receiving has stopped: past the expiry one tick takes every camera,
+    // while the interface thread keeps painting.
     std::atomic<bool> stop{false};
     std::thread reader([&] {
         while (!stop.load())
             panel.PaintAndPoint(readerRandom, faults);
     });
     fakeNow.fetch_add(Expiry + 1);
+    const int removedBefore = panel.Removed();
     const std::size_t left = registry.Snapshot().size();
-    for (std::size_t i = 0; i < left; ++i)
-        registry.OnTimer(panel);
+    registry.OnTimer(panel);
     stop.store(true);
     reader.join();
+    EXPECT_GT(left, 0u) << "nothing left to drain proves little";
+    EXPECT_EQ(static_cast<std::size_t>(panel.Removed() - removedBefore), left);
 
     EXPECT_TRUE(registry.Snapshot().empty());
     EXPECT_EQ(panel.Model().Size(), 0u);

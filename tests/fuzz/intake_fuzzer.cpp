@@ -4,8 +4,9 @@
 // a control byte and a datagram. The control byte's low five bits move the
 // clock on by that many seconds and its top three bits give the timer ticks
 // to run before the datagram. A seed that holds one response and no 0xFF
-// byte is one datagram. After the last one the clock passes the expiry and
-// the timer must take every camera away, one per tick.
+// byte is one datagram. A tick must take away exactly the cameras whose
+// every address has expired; after the last datagram the clock passes the
+// expiry and one tick must take every camera away.
 
 #include "base/network_text.h"
 #include "base/now_seconds.h"
@@ -23,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -56,9 +58,14 @@ void CheckRecords(const CameraRegistry& registry, CameraListModel& tiles)
     const std::vector<CameraSnapshot> cameras = registry.Snapshot();
     if (tiles.Size() != cameras.size())
         Fail("tile count differs from record count");
+    if (cameras.size() > CameraRegistry::MaxCameras)
+        Fail("more cameras than the bound");
+    std::size_t textBytes = 0;
     std::set<std::int32_t> ids;
     for (const CameraSnapshot& record : cameras) {
         const AddressSlots& slots = record.slots;
+        textBytes += record.serial.size() + record.name.size() + record.location.size()
+            + slots[0].address.size() + slots[1].address.size();
         if (!slots[0].address.empty() && slots[0].address == slots[1].address)
             Fail("both slots hold the same address");
         for (const AddressSlot& slot : slots) {
@@ -78,26 +85,35 @@ void CheckRecords(const CameraRegistry& registry, CameraListModel& tiles)
                 Fail("a tile shows other addresses than its record");
         }
     }
+    if (textBytes != registry.TextBytes())
+        Fail("the registry's count of text bytes differs from its texts");
+    if (textBytes > CameraRegistry::MaxTextBytes)
+        Fail("more text than the bound");
+}
+
+bool Silent(const AddressSlot& slot)
+{
+    return slot.address.empty() || now - slot.lastSeen > Expiry;
 }
 
 void Tick(CameraRegistry& registry, CameraListModel& panel)
 {
-    const std::size_t before = registry.Snapshot().size();
+    std::set<std::string> staying;
+    for (const CameraSnapshot& record : registry.Snapshot()) {
+        if (!Silent(record.slots[0]) || !Silent(record.slots[1]))
+            staying.insert(record.serial);
+    }
     registry.OnTimer(panel);
-    const std::size_t after = registry.Snapshot().size();
-    if (after + 1 < before || after > before)
-        Fail("a tick removed more than one camera, or added one");
-    // A tick that removes nothing has walked every record.
-    if (after == before) {
-        for (const CameraSnapshot& record : registry.Snapshot()) {
-            if (record.slots[0].address.empty() && record.slots[1].address.empty())
-                Fail("a camera with no address outlived a full sweep");
-            for (const AddressSlot& slot : record.slots) {
-                if (!slot.address.empty() && now - slot.lastSeen > Expiry)
-                    Fail("an expired address outlived a full sweep");
-            }
+    std::set<std::string> left;
+    for (const CameraSnapshot& record : registry.Snapshot()) {
+        left.insert(record.serial);
+        for (const AddressSlot& slot : record.slots) {
+            if (!slot.address.empty() && now - slot.lastSeen > Expiry)
+                Fail("an expired address outlived a sweep");
         }
     }
+    if (left != staying)
+        Fail("a tick kept a camera whose every address expired, or took a live one");
     CheckRecords(registry, panel);
 }
 
@@ -146,11 +162,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     now += Expiry + 1;
-    for (std::size_t left = registry.Snapshot().size(); left > 0; --left) {
-        Tick(registry, panel);
-        if (registry.Snapshot().size() != left - 1)
-            Fail("a tick past every expiry did not remove exactly one camera");
-    }
+    Tick(registry, panel);
+    if (!registry.Snapshot().empty())
+        Fail("a tick past every expiry left cameras");
     if (panel.Size() != 0)
         Fail("tiles left once every camera has gone");
     return 0;

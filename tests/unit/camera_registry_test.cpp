@@ -1,11 +1,14 @@
 #include "registry/camera_list.h"
 #include "registry/camera_registry.h"
+#include "tiles/camera_list_model.h"
 #include "fake_clock.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -173,18 +176,25 @@ const RegistryCase Sweep[] = {
      {"add Cam[1.2.3.4|]Hall -> 4096", "update 4096 Cam[1.2.3.4|5.6.7.8]Hall",
       "update 4096 Cam[|5.6.7.8]Hall", "update 4096 Cam[|]Hall", "remove 4096", "refresh"},
      {}},
-    {"three silent cameras go one per tick in serial order",
-     {At(100, Serial("c")), At(100, Serial("a")), At(100, Serial("b")), Tick(122), Tick(123),
-      Tick(124)},
+    {"three silent cameras go in one tick in serial order, one refresh",
+     {At(100, Serial("c")), At(100, Serial("a")), At(100, Serial("b")), Tick(122), Tick(123)},
      {"add Cam[1.2.3.4|] -> 4096", "add Cam[1.2.3.4|] -> 4097", "add Cam[1.2.3.4|] -> 4098",
-      "update 4097 Cam[|]", "remove 4097", "refresh",
-      "update 4098 Cam[|]", "remove 4098", "refresh",
-      "update 4096 Cam[|]", "remove 4096", "refresh"},
+      "update 4097 Cam[|]", "remove 4097", "update 4098 Cam[|]", "remove 4098",
+      "update 4096 Cam[|]", "remove 4096", "refresh", "refresh"},
      {}},
-    {"removal ends the walk", {At(100, Serial("a")), At(100, Serial("b")), Tick(122)},
-     {"add Cam[1.2.3.4|] -> 4096", "add Cam[1.2.3.4|] -> 4097",
-      "update 4096 Cam[|]", "remove 4096", "refresh"},
-     {"b: Cam[1.2.3.4@100|] #4097"}},
+    {"only the silent go, the walk goes on past a removal",
+     {At(100, Serial("a")), At(100, Serial("b")), At(100, Serial("c")), At(100, Serial("d")),
+      At(110, Serial("b")), At(110, Serial("d")), Tick(122)},
+     {"add Cam[1.2.3.4|] -> 4096", "add Cam[1.2.3.4|] -> 4097", "add Cam[1.2.3.4|] -> 4098",
+      "add Cam[1.2.3.4|] -> 4099", "update 4096 Cam[|]", "remove 4096", "update 4098 Cam[|]",
+      "remove 4098", "refresh"},
+     {"b: Cam[1.2.3.4@110|] #4097", "d: Cam[1.2.3.4@110|] #4099"}},
+    {"a camera with one live and one silent slot keeps its tile with one address",
+     {At(100, Serial("a")), At(100, Cam), At(112, CamSecond), At(112, Serial("z")), Tick(122)},
+     {"add Cam[1.2.3.4|] -> 4096", "add Cam[1.2.3.4|]Hall -> 4097",
+      "update 4097 Cam[1.2.3.4|5.6.7.8]Hall", "add Cam[1.2.3.4|] -> 4098",
+      "update 4097 Cam[|5.6.7.8]Hall", "update 4096 Cam[|]", "remove 4096", "refresh"},
+     {"S1: Cam[|5.6.7.8@112]Hall #4097", "z: Cam[1.2.3.4@112|] #4098"}},
     {"no clock expires nothing", {At(100, Cam), Tick(-1)},
      {"add Cam[1.2.3.4|]Hall -> 4096", "refresh"},
      {"S1: Cam[1.2.3.4@100|]Hall #4096"}},
@@ -229,6 +239,214 @@ TEST_F(CameraRegistryRead, SnapshotAndDetailsCopyWhatWasReceived)
     EXPECT_EQ(one->tileId, 4096);
     EXPECT_FALSE(registry.Details(4098).has_value());
     EXPECT_FALSE(registry.Details(-1).has_value());
+}
+
+// A rack of cameras that all fall silent at once.
+class CameraRegistryOutage : public FakeClockTest {};
+
+TEST_F(CameraRegistryOutage, FiveHundredSilentCamerasGoInOneTickInSerialOrder)
+{
+    CameraRegistry registry;
+    RecordingList list;
+    std::map<std::string, std::int32_t> idBySerial; // serial order
+    FakeClock::now = 100;
+    for (int i = 0; i < 500; ++i) {
+        // Heard in another order than their serials sort in.
+        const std::string serial = "R" + std::to_string((i * 7919) % 500);
+        const std::string datagram = Serial(serial);
+        registry.OnResponse(datagram.data(), datagram.size(), list);
+        idBySerial[serial] = 4096 + i;
+    }
+    FakeClock::now = 121;
+    registry.OnTimer(list);
+    EXPECT_EQ(registry.Snapshot().size(), 500u);
+
+    list.calls.clear();
+    FakeClock::now = 122;
+    registry.OnTimer(list);
+    std::vector<std::string> expected;
+    for (const auto& [serial, id] : idBySerial) {
+        expected.push_back("update " + std::to_string(id) + " Cam[|]");
+        expected.push_back("remove " + std::to_string(id));
+    }
+    expected.push_back("refresh");
+    EXPECT_EQ(list.calls, expected);
+    EXPECT_TRUE(registry.Snapshot().empty());
+    EXPECT_EQ(registry.TextBytes(), 0u);
+}
+
+// The bounds, over the panel's real list, so that a dropped camera is seen
+// to get no tile either.
+class CameraRegistryBounds : public FakeClockTest {
+protected:
+    void Receive(const std::string& datagram)
+    {
+        registry.OnResponse(datagram.data(), datagram.size(), tiles);
+    }
+
+    std::vector<CapacityChange> notices;
+    CameraRegistry registry{[this](CapacityChange change) { notices.push_back(change); }};
+    CameraListModel tiles{{[] {}, [](std::int32_t) {}}};
+};
+
+using Notices = std::vector<CapacityChange>;
+
+std::string Huge(const std::string& serial, char letter = 'N',
+                 std::size_t length = 60'000)
+{
+    return R"({"ip":"1.2.3.4","Name":")" + std::string(length, letter) + R"(","serial":")"
+        + serial + "\"}";
+}
+
+TEST_F(CameraRegistryBounds, CountBoundDropsTheNewCameraUntilTheListExpires)
+{
+    FakeClock::now = 100;
+    for (std::size_t i = 0; i <= CameraRegistry::MaxCameras; ++i)
+        Receive(Serial("F" + std::to_string(i)));
+    EXPECT_EQ(registry.Snapshot().size(), CameraRegistry::MaxCameras);
+    EXPECT_EQ(tiles.Size(), CameraRegistry::MaxCameras);
+    EXPECT_EQ(notices, Notices{CapacityChange::Full});
+    EXPECT_FALSE(registry.Details(4096 + static_cast<std::int32_t>(CameraRegistry::MaxCameras)));
+
+    // Still full: more new serials are dropped without a second line, and
+    // a known camera is handled as always.
+    FakeClock::now = 110;
+    Receive(Serial("another"));
+    Receive(R"({"ip":"5.6.7.8","Name":"Moved","serial":"F7"})");
+    const std::vector<CameraSnapshot> full = registry.Snapshot();
+    EXPECT_EQ(full.size(), CameraRegistry::MaxCameras);
+    const auto moved = std::find_if(full.begin(), full.end(),
+                                    [](const CameraSnapshot& c) { return c.serial == "F7"; });
+    ASSERT_NE(moved, full.end());
+    EXPECT_EQ(moved->name, "Moved");
+    EXPECT_EQ(moved->slots[1].address, "5.6.7.8");
+    EXPECT_EQ(notices, Notices{CapacityChange::Full});
+
+    FakeClock::now = 121;
+    registry.OnTimer(tiles);
+    EXPECT_EQ(notices, Notices{CapacityChange::Full}); // nothing expired yet
+
+    // 21 seconds of silence: every camera but F7 goes in one tick.
+    FakeClock::now = 122;
+    registry.OnTimer(tiles);
+    EXPECT_EQ(registry.Snapshot().size(), 1u);
+    EXPECT_EQ(tiles.Size(), 1u);
+    EXPECT_EQ(notices, (Notices{CapacityChange::Full, CapacityChange::Room}));
+    registry.OnTimer(tiles);
+    Receive(Serial("another"));
+    EXPECT_EQ(registry.Snapshot().size(), 2u);
+    EXPECT_EQ(notices, (Notices{CapacityChange::Full, CapacityChange::Room}));
+}
+
+TEST_F(CameraRegistryBounds, ByteBoundStopsHugeNamesAndKeepsWhatFits)
+{
+    FakeClock::now = 100;
+    for (int i = 0; i < 300; ++i) {
+        char serial[8];
+        std::snprintf(serial, sizeof serial, "H%03d", i);
+        Receive(Huge(serial));
+    }
+    // Each camera holds 60,000 + 4 + 7 bytes of text.
+    constexpr std::size_t Each = 60'011;
+    const std::size_t fit = CameraRegistry::MaxTextBytes / Each;
+    const std::vector<CameraSnapshot> cameras = registry.Snapshot();
+    ASSERT_EQ(cameras.size(), fit);
+    EXPECT_EQ(tiles.Size(), fit);
+    EXPECT_EQ(cameras.back().serial, "H" + std::to_string(fit - 1));
+    EXPECT_EQ(cameras.back().name, std::string(60'000, 'N')); // kept as received
+    EXPECT_EQ(registry.TextBytes(), fit * Each);
+    EXPECT_EQ(notices, Notices{CapacityChange::Full});
+
+    // The bound refuses only what would pass it: a small camera still fits.
+    Receive(Serial("small"));
+    EXPECT_EQ(registry.Snapshot().size(), fit + 1);
+    EXPECT_LE(registry.TextBytes(), CameraRegistry::MaxTextBytes);
+
+    FakeClock::now = 122;
+    registry.OnTimer(tiles);
+    EXPECT_TRUE(registry.Snapshot().empty());
+    EXPECT_EQ(tiles.Size(), 0u);
+    EXPECT_EQ(registry.TextBytes(), 0u);
+    EXPECT_EQ(notices, (Notices{CapacityChange::Full, CapacityChange::Room}));
+}
+
+TEST_F(CameraRegistryBounds, KnownCameraCannotGrowPastTheByteBound)
+{
+    FakeClock::now = 100;
+    Receive(Cam); // S1: Cam, 1.2.3.4, Hall
+    for (int i = 0; notices.empty(); ++i)
+        Receive(Huge("H" + std::to_string(i)));
+    const std::size_t held = registry.TextBytes();
+    const std::size_t room = CameraRegistry::MaxTextBytes - held;
+    ASSERT_LT(room, 60'011u);
+
+    // A new name one byte longer than the room: refused, the time moves on.
+    FakeClock::now = 105;
+    const std::string tooLong = R"({"ip":"1.2.3.4","Name":")" + std::string(3 + room + 1, 'x')
+        + R"(","Location":"Hall","serial":"S1"})";
+    Receive(tooLong);
+    std::optional<CameraSnapshot> s1 = registry.Details(4096);
+    ASSERT_TRUE(s1);
+    EXPECT_EQ(s1->name, "Cam");
+    EXPECT_EQ(s1->slots[0].lastSeen, 105);
+    EXPECT_EQ(tiles.Find(4096)->name, "Cam");
+    EXPECT_EQ(registry.TextBytes(), held);
+
+    // Exactly filling the bound is allowed.
+    const std::string fits = R"({"ip":"1.2.3.4","Name":")" + std::string(3 + room, 'y')
+        + R"(","Location":"Hall","serial":"S1"})";
+    Receive(fits);
+    EXPECT_EQ(registry.Details(4096)->name, std::string(3 + room, 'y'));
+    EXPECT_EQ(registry.TextBytes(), CameraRegistry::MaxTextBytes);
+
+    // A new address that would pass the bound is not stored either.
+    FakeClock::now = 106;
+    Receive(R"({"ip":"5.6.7.8","Name":")" + std::string(3 + room, 'y')
+            + R"(","Location":"Hall","serial":"S1"})");
+    EXPECT_TRUE(registry.Details(4096)->slots[1].address.empty());
+
+    // Shrinking always fits.
+    Receive(CamRenamed);
+    EXPECT_EQ(registry.Details(4096)->name, "Door");
+    EXPECT_EQ(tiles.Find(4096)->name, "Door");
+    EXPECT_EQ(notices, Notices{CapacityChange::Full});
+}
+
+TEST_F(CameraRegistryBounds, RoomOnlyOnceTheRefusedAnswerFits)
+{
+    FakeClock::now = 100;
+    for (int i = 0; i < 20; ++i)
+        Receive(Serial("s" + std::to_string(i)));
+    const std::size_t small = registry.TextBytes();
+    FakeClock::now = 110;
+    for (int i = 0; notices.empty(); ++i)
+        Receive(Huge("H" + std::to_string(i)));
+    // Refused, and needing one byte more than the small cameras hold:
+    // "late" and "1.2.3.4" are 11 bytes of it.
+    const std::size_t room = CameraRegistry::MaxTextBytes - registry.TextBytes();
+    Receive(Huge("late", 'L', room + small + 1 - 11));
+    EXPECT_FALSE(registry.Details(4096 + static_cast<std::int32_t>(tiles.Size())));
+
+    FakeClock::now = 122;
+    registry.OnTimer(tiles); // the small cameras go, the huge ones stay
+    EXPECT_EQ(tiles.Size(), registry.Snapshot().size());
+    EXPECT_EQ(registry.TextBytes() + room + small + 1, CameraRegistry::MaxTextBytes + 1);
+    EXPECT_EQ(notices, Notices{CapacityChange::Full});
+
+    FakeClock::now = 132;
+    registry.OnTimer(tiles);
+    EXPECT_TRUE(registry.Snapshot().empty());
+    EXPECT_EQ(notices, (Notices{CapacityChange::Full, CapacityChange::Room}));
+}
+
+TEST(CapacityNotice, PrintsTheLinesOnStandardError)
+{
+    testing::internal::CaptureStderr();
+    PrintCapacityNotice(CapacityChange::Full);
+    PrintCapacityNotice(CapacityChange::Room);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "camera list full: new cameras are ignored until some expire\n"
+              "camera list has room again\n");
 }
 
 } // namespace
