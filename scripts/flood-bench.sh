@@ -1,0 +1,244 @@
+#!/usr/bin/env bash
+# Whole-process figures under a flood of made-up answers. Each case gets a
+# private network namespace (loopback only) holding kovil-flood-sender and
+# one program on an Xvfb of this script's own: the real kovil-discovery, or
+# kovil-tick-host (the same window, its sweep ticks and list paints timed by
+# an event filter). The program starts idle; 4 s after its first request
+# the sender floods it for --seconds, from --threads sockets, with answers
+# of ever-new serials (names of --name-bytes), while a probe camera known
+# from before the flood answers until the flood ends. Reported per case:
+#   sent, received and dropped datagrams (the namespace's UDP counters);
+#   RSS idle (just before the flood) and at its peak, and the peak above idle;
+#   the worst delay of the one-second sweep timer during the flood, the
+#   longest sweep and list paint (tick host only);
+#   how long the About dialog took to open, clicked 5 s into the flood;
+#   when the flood's tiles were gone and the list was empty, after the flood
+#   ended, and the probe's tile after its last answer (pane screenshots);
+#   the "camera list" lines on standard error.
+# Needs root. Takes about 45 s a case.
+#
+#   scripts/flood-bench.sh [--seconds S] [--threads N]
+#                          [--cases "app:16 app:60000 host:16 host:60000 host:16:same"]
+#
+# A case is PROGRAM:NAME_BYTES[:same], "same" flooding one serial from
+# ever-new addresses instead of new serials.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+dir=$root/build-bench
+seconds=10
+threads=4
+cases="app:16 app:60000 host:16 host:60000 host:16:same"
+while [[ $# -gt 0 ]]; do
+    case $1 in
+        --seconds) seconds=$2; shift 2 ;;
+        --threads) threads=$2; shift 2 ;;
+        --cases) cases=$2; shift 2 ;;
+        *) sed -n '20,24p' "$0" >&2; exit 2 ;;
+    esac
+done
+
+source "$root/tests/lab/lab.sh"
+lab_require_root "flood-bench makes private network namespaces"
+"$root/scripts/install-deps.sh" --test
+cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$dir" --target kovil-discovery kovil-tick-host kovil-flood-sender
+app=$dir/app/kovil-discovery
+host=$dir/tests/bench/kovil-tick-host
+sender=$dir/tests/bench/kovil-flood-sender
+
+lab_init
+lab_xvfb
+PY=/usr/bin/python3
+
+cat >"$LAB_DIR/flood.py" <<'EOF'
+import statistics
+import sys
+
+sys.path.insert(0, sys.argv.pop(1))
+from shots import commonest, read_image, slot_name
+
+
+def pane(path):
+    """Slot 0 (the probe) and slot 1 (the first flood tile)."""
+    image = read_image(path)
+    print(slot_name(image, 0, 0.95), slot_name(image, 1, 0.95))
+
+
+def button_row(path):
+    width, height, raster = image = read_image(path)
+    top = height
+    while top > 0 and commonest(image, 0, top - 1, 2, 1)[0] == (0, 102, 153):
+        top -= 1
+    print((top + height) // 2)
+
+
+def lines(path):
+    with open(path) as f:
+        return [line.split() for line in f]
+
+
+def report(case, base):
+    """One row of the table from the case's files."""
+    get = {}
+    for words in lines(base + ".sender"):
+        if words and words[0] in ("flood-start", "flood-end", "probe-end"):
+            get[words[0]] = float(words[1])
+            for w in words[2:]:
+                k, _, v = w.partition("=")
+                get[k] = int(v)
+    marks = dict((w[0], float(w[1])) for w in lines(base + ".marks") if len(w) == 2)
+    start, end = get["flood-start"], get["flood-end"]
+
+    rss = [(float(t), int(kb) / 1024) for t, kb in lines(base + ".rss")]
+    before = [m for t, m in rss if t < start]
+    idle = before[-1] if before else float("nan")
+    peak = max(m for t, m in rss if t >= start)
+
+    rows = [w for w in lines(base + ".snmp") if w and w[0] == "Udp:"]
+    names = rows[0][1:]
+    first = dict(zip(names, map(int, rows[1][1:])))
+    last = dict(zip(names, map(int, rows[3][1:])))
+    received = last["InDatagrams"] - first["InDatagrams"]
+    drops = last["RcvbufErrors"] - first["RcvbufErrors"]
+
+    tick_delay = sweep = paint = "-"
+    try:
+        events = lines(base + ".ticks")
+    except OSError:
+        events = []
+    ticks = [(float(t), float(d)) for kind, t, d in events if kind == "tick"]
+    if ticks:
+        during = [b - a - 1.0 for (a, _), (b, _) in zip(ticks, ticks[1:])
+                  if start <= b <= end + 1.0]
+        tick_delay = "%.3f" % max(during) if during else "none"
+        sweep = "%.3f" % max(d for t, d in ticks if t >= start)
+        paints = [d for kind, t, d in ((e[0], float(e[1]), float(e[2])) for e in events)
+                  if kind == "paint" and t >= start]
+        paint = "%.3f" % max(paints) if paints else "none"
+
+    with open(base + ".err") as f:
+        err = f.read().splitlines()
+    full = err.count("camera list full: new cameras are ignored until some expire")
+    room = err.count("camera list has room again")
+
+    def since(mark, origin):
+        return "%.1f" % (marks[mark] - origin) if mark in marks else "never"
+
+    print("%-16s %9d %9d %9d %7.1f %7.1f %7.1f %7s %7s %7s %6s %7s %7s %7s %5d %5d"
+          % (case, get.get("sent", 0), received, drops, idle, peak, peak - idle,
+             tick_delay, sweep, paint, since("about-open", marks.get("about-click", 0)),
+             since("flood-gone", end), since("empty", end),
+             since("empty", get["probe-end"]), full, room))
+
+
+def header():
+    print("%-16s %9s %9s %9s %7s %7s %7s %7s %7s %7s %6s %7s %7s %7s %5s %5s"
+          % ("case", "sent", "received", "dropped", "idle", "peak", "+peak", "tick", "sweep",
+             "paint", "about", "flood", "empty", "probe", "full", "room"))
+
+
+if __name__ == "__main__":
+    {"pane": pane, "button-row": button_row, "report": report, "header": header}[
+        sys.argv[1].replace("_", "-")](*sys.argv[2:])
+EOF
+flood() { "$PY" "$LAB_DIR/flood.py" "$root/tests/lab" "$@"; }
+
+pane_state() {
+    timeout 10 import -window root -crop 230x240+0+0 +repage -depth 8 "ppm:$LAB_DIR/pane.ppm" &&
+        flood pane "$LAB_DIR/pane.ppm"
+}
+mark() { echo "$1 $(lab_now)" >>"$base.marks"; }
+line_of() { grep -q "^$1" "$base.sender"; }
+value_of() { sed -n "s/^$1 \([0-9.]*\).*/\1/p" "$base.sender"; }
+# Seconds from now until wall-clock stamp T (negative once past).
+until_stamp() { awk -v t="$1" -v n="$(lab_now)" 'BEGIN { printf "%.3f\n", t - n }'; }
+window_gone() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+
+rss_sampler() {
+    local pid=$1
+    while [[ -r /proc/$pid/status ]]; do
+        local kb
+        kb=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status" 2>/dev/null) || break
+        [[ -n $kb ]] && echo "$EPOCHREALTIME $kb"
+        sleep 0.1
+    done
+}
+
+run_case() {
+    local case=$1 program names same ns pid wid about t_about row
+    IFS=: read -r program names same <<<"$case"
+    ns=flood$((++index))
+    base=$LAB_DIR/$index
+    : >"$base.marks"
+    lab_ns_loopback "$ns"
+    local flags=(--seconds "$seconds" --after-ms 4000 --threads "$threads")
+    ((names > 16)) && flags+=(--name-bytes "$names")
+    [[ $same == same ]] && flags+=(--same-serial)
+    lab_ns_bg "$ns" "$base.sender" "$sender" "${flags[@]}" >/dev/null
+    lab_must "$case: the sender is listening" lab_wait_for 10 line_of ready
+
+    case $program in
+        app) lab_ns_bg "$ns" "$base.err" bash -c 'exec "$1" >/dev/null' _ "$app" >/dev/null ;;
+        host) lab_ns_bg "$ns" "$base.err" bash -c 'exec "$1" "$2" >/dev/null' _ "$host" \
+                  "$base.ticks" >/dev/null ;;
+        *) lab_die "unknown program in case $case" ;;
+    esac
+    pid=$LAB_PID
+    wid=$(lab_wait_window '^Kovil Discovery$' 15) || lab_die "$case: no main window"
+    lab_bg "$base.rss" rss_sampler "$pid" >/dev/null
+    timeout 10 import -window root -crop 230x810+0+0 +repage -depth 8 "ppm:$LAB_DIR/whole.ppm"
+    row=$(flood button-row "$LAB_DIR/whole.ppm")
+
+    lab_must "$case: the flood began" lab_wait_for 20 line_of flood-start
+    lab_ns_exec "$ns" cat /proc/net/snmp >"$base.snmp"
+    sleep "$(awk -v w="$(until_stamp "$(value_of flood-start)")" 'BEGIN { print (w + 5 > 0) ? w + 5 : 0 }')"
+    mark about-click
+    lab_click "$wid" 58 "$row"
+    if about=$(lab_wait_window '^About $' 5); then
+        mark about-open
+        lab_close_window "$about"
+        lab_wait_for 5 window_gone '^About $' || true
+    fi
+    lab_must "$case: the flood ended" lab_wait_for $((seconds + 20)) line_of probe-end
+    sleep 1
+    lab_ns_exec "$ns" cat /proc/net/snmp >>"$base.snmp"
+
+    # Pane shots until the probe, which answered last, has gone too.
+    local deadline state flood_gone=
+    deadline=$(awk -v t="$(value_of probe-end)" 'BEGIN { printf "%.3f\n", t + 30 }')
+    while awk -v d="$(until_stamp "$deadline")" 'BEGIN { exit !(d > 0) }'; do
+        state=$(pane_state) || break
+        if [[ -z $flood_gone && $state == *" empty" ]]; then
+            mark flood-gone
+            flood_gone=1
+        fi
+        if [[ $state == "empty empty" ]]; then
+            mark empty
+            break
+        fi
+        sleep 0.1
+    done
+    lab_close_window "$wid"
+    lab_check "$case: the program ends with status 0 when closed" lab_wait_exit "$pid" 15 0
+    flood report "$case" "$base" >>"$LAB_DIR/table"
+}
+
+index=0
+: >"$LAB_DIR/table"
+for case in $cases; do
+    run_case "$case"
+done
+
+echo
+flood header
+cat "$LAB_DIR/table"
+cat <<EOF
+sent/received/dropped: datagrams of the flood; idle, peak, +peak: RSS in MiB
+(goal for +peak: 60 with 16-byte names, 100 with 60,000-byte names); tick:
+worst delay of the one-second sweep timer during the flood, s (goal under 1);
+sweep, paint: longest sweep and list paint from the flood's start, s; about:
+click to the About dialog on screen, s; flood, empty: the flood's tiles gone
+and the list empty, s after the flood ended (goal for empty: at most 23);
+probe: the list empty, s after the probe's last answer; full, room: the two
+stderr lines. $threads sending threads, $seconds s flood.
+EOF
