@@ -106,8 +106,8 @@ void CameraRegistry::OnTimer(CameraList& list)
             }
         }
         if (record.slots[0].address.empty() && record.slots[1].address.empty()) {
-            // Mended: this once ended the walk, one camera a tick, so a
-            // rack that lost power emptied from the list over minutes.
+            // The walk goes on: when it stopped at the first such camera,
+            // a rack that lost power left the list one camera a second.
             list.RemoveCamera(record.tileId);
             textBytes -= TextBytesOf(it->first, record);
             it = cameras.erase(it);

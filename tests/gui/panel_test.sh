@@ -261,6 +261,26 @@ fi
 click 115 650
 lab_check "the last tile is Row 99" lab_wait_for 3 got_page 127.0.1.$((ROW_BASE + 99))
 
+# The bounds reach the window's standard error: a flood of new serials
+# fills the list (the hundred and one listed plus these pass its 20,000),
+# and once everyone has been silent 22 s one tick empties it.
+FULL_LINE="camera list full: new cameras are ignored until some expire"
+ROOM_LINE="camera list has room again"
+lines_of() { grep -cxF "$1" "$LAB_DIR/host.log" || true; }
+has_lines() { [ "$(lines_of "$1")" -ge 1 ]; }
+awk 'BEGIN { for (i = 0; i < 20000; i++)
+    printf "{\"ip\":\"127.2.0.1\",\"Name\":\"Flood %05d\",\"serial\":\"KV-FLOOD-%05d\"}\n", i, i }' >&"$FEED"
+lab_wait_for 20 has_lines "$FULL_LINE" || true
+sleep 1.5 # the feed has been read; a second line would be there by now
+lab_check "a full list says so once on standard error" [ "$(lines_of "$FULL_LINE")" -eq 1 ]
+lab_check "no room line while the list is full" [ "$(lines_of "$ROOM_LINE")" -eq 0 ]
+clock +22
+lab_check "everyone 22 s silent: one tick empties the list" lab_wait_for 3 tiles_are ""
+lab_wait_for 3 has_lines "$ROOM_LINE" || true
+sleep 1.5 # later ticks must not say it again
+lab_check "the emptied list says it has room once" [ "$(lines_of "$ROOM_LINE")" -eq 1 ]
+lab_check "and is not full again" [ "$(lines_of "$FULL_LINE")" -eq 1 ]
+
 echo "total $(lab_ms_since "$t_start") ms"
 lab_close_window "$W" || true
 lab_wait_exit "$HOST" 15 || true
