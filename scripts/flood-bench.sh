@@ -86,7 +86,7 @@ def report(case, base):
             for w in words[2:]:
                 k, _, v = w.partition("=")
                 get[k] = int(v)
-    marks = dict((w[0], float(w[1])) for w in lines(base + ".marks") if len(w) == 2)
+    marks = dict((w[0], [float(v) for v in w[1:]]) for w in lines(base + ".marks"))
     start, end = get["flood-start"], get["flood-end"]
 
     rss = [(float(t), int(kb) / 1024) for t, kb in lines(base + ".rss")]
@@ -122,17 +122,21 @@ def report(case, base):
     room = err.count("camera list has room again")
 
     def since(mark, origin):
-        return "%.1f" % (marks[mark] - origin) if mark in marks else "never"
+        """Seconds from origin, or the range in which a pane change fell."""
+        if mark not in marks:
+            return "never"
+        return "-".join("%.1f" % (t - origin) for t in marks[mark])
 
-    print("%-16s %9d %9d %9d %7.1f %7.1f %7.1f %7s %7s %7s %6s %7s %7s %7s %5d %5d"
+    print("%-16s %9d %9d %9d %7.1f %7.1f %7.1f %7s %7s %7s %6s %11s %11s %11s %5d %5d"
           % (case, get.get("sent", 0), received, drops, idle, peak, peak - idle,
-             tick_delay, sweep, paint, since("about-open", marks.get("about-click", 0)),
+             tick_delay, sweep, paint,
+             since("about-open", marks["about-click"][0]) if "about-click" in marks else "-",
              since("flood-gone", end), since("empty", end),
              since("empty", get["probe-end"]), full, room))
 
 
 def header():
-    print("%-16s %9s %9s %9s %7s %7s %7s %7s %7s %7s %6s %7s %7s %7s %5s %5s"
+    print("%-16s %9s %9s %9s %7s %7s %7s %7s %7s %7s %6s %11s %11s %11s %5s %5s"
           % ("case", "sent", "received", "dropped", "idle", "peak", "+peak", "tick", "sweep",
              "paint", "about", "flood", "empty", "probe", "full", "room"))
 
@@ -203,20 +207,23 @@ run_case() {
     sleep 1
     lab_ns_exec "$ns" cat /proc/net/snmp >>"$base.snmp"
 
-    # Pane shots until the probe, which answered last, has gone too.
-    local deadline state flood_gone=
-    deadline=$(awk -v t="$(value_of probe-end)" 'BEGIN { printf "%.3f\n", t + 30 }')
+    # Pane shots until the probe, which answered last, has gone too; a
+    # change happened between the last shot before it and the first after.
+    local deadline state flood_gone= shot_at seen_at
+    seen_at=$(value_of probe-end)
+    deadline=$(awk -v t="$seen_at" 'BEGIN { printf "%.3f\n", t + 30 }')
     while awk -v d="$(until_stamp "$deadline")" 'BEGIN { exit !(d > 0) }'; do
+        shot_at=$(lab_now)
         state=$(pane_state) || break
         if [[ -z $flood_gone && $state == *" empty" ]]; then
-            mark flood-gone
+            echo "flood-gone $seen_at $shot_at" >>"$base.marks"
             flood_gone=1
         fi
         if [[ $state == "empty empty" ]]; then
-            mark empty
+            echo "empty $seen_at $shot_at" >>"$base.marks"
             break
         fi
-        sleep 0.1
+        seen_at=$shot_at
     done
     lab_close_window "$wid"
     lab_check "$case: the program ends with status 0 when closed" lab_wait_exit "$pid" 15 0
@@ -238,7 +245,8 @@ sent/received/dropped: datagrams of the flood; idle, peak, +peak: RSS in MiB
 worst delay of the one-second sweep timer during the flood, s (goal under 1);
 sweep, paint: longest sweep and list paint from the flood's start, s; about:
 click to the About dialog on screen, s; flood, empty: the flood's tiles gone
-and the list empty, s after the flood ended (goal for empty: at most 23);
-probe: the list empty, s after the probe's last answer; full, room: the two
-stderr lines. $threads sending threads, $seconds s flood.
+and the list empty, s after the flood ended (goal for empty: at most 23),
+between the last pane shot before and the first after; probe: the same for
+the list empty, s after the probe's last answer (21 to 23 expected); full,
+room: the two stderr lines. $threads sending threads, $seconds s flood.
 EOF
