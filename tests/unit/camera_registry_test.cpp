@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <map>
 #include <optional>
@@ -338,24 +339,49 @@ TEST_F(CameraRegistryBounds, CountBoundDropsTheNewCameraUntilTheListExpires)
     EXPECT_EQ(notices, (Notices{CapacityChange::Full, CapacityChange::Room}));
 }
 
-TEST_F(CameraRegistryBounds, ByteBoundStopsHugeNamesAndKeepsWhatFits)
+// A few hundred cameras with one 60,000-byte text each, in each member in
+// turn: every text counts, as the bytes received.
+class CameraRegistryByteBound : public CameraRegistryBounds,
+                                public testing::WithParamInterface<const char*> {
+protected:
+    static std::string Texts(int i, std::map<std::string, std::string>& texts)
+    {
+        char serial[16];
+        std::snprintf(serial, sizeof serial, "H%03d", i);
+        texts = {{"ip", "1.2.3.4"}, {"Name", "Cam"}, {"Location", ""}, {"serial", serial}};
+        const std::string member = GetParam();
+        texts[member] = member == "serial" ? std::string(59'996, 'S') + serial
+                                           : std::string(60'000, 'X');
+        std::string datagram = "{";
+        for (const auto& [key, text] : texts)
+            datagram += (datagram.size() > 1 ? ",\"" : "\"") + key + "\":\"" + text + "\"";
+        return datagram + "}";
+    }
+};
+
+TEST_P(CameraRegistryByteBound, StopsHugeTextsAndKeepsWhatFits)
 {
     FakeClock::now = 100;
-    for (int i = 0; i < 300; ++i) {
-        char serial[8];
-        std::snprintf(serial, sizeof serial, "H%03d", i);
-        Receive(Huge(serial));
-    }
-    // Each camera holds 60,000 + 4 + 7 bytes of text.
-    constexpr std::size_t Each = 60'011;
-    const std::size_t fit = CameraRegistry::MaxTextBytes / Each;
+    std::map<std::string, std::string> texts;
+    for (int i = 0; i < 300; ++i)
+        Receive(Texts(i, texts));
+    // 60,000 bytes and the other three of these.
+    const std::map<std::string, std::size_t> usual{
+        {"ip", 7}, {"Name", 3}, {"Location", 0}, {"serial", 4}};
+    const std::size_t each = 60'000 + 14 - usual.at(GetParam());
+    const std::size_t fit = CameraRegistry::MaxTextBytes / each;
     const std::vector<CameraSnapshot> cameras = registry.Snapshot();
     ASSERT_EQ(cameras.size(), fit);
     EXPECT_EQ(tiles.Size(), fit);
-    EXPECT_EQ(cameras.back().serial, "H" + std::to_string(fit - 1));
-    EXPECT_EQ(cameras.back().name, std::string(60'000, 'N')); // kept as received
-    EXPECT_EQ(registry.TextBytes(), fit * Each);
+    EXPECT_EQ(registry.TextBytes(), fit * each);
     EXPECT_EQ(notices, Notices{CapacityChange::Full});
+    // The last one taken, kept as received.
+    Texts(static_cast<int>(fit) - 1, texts);
+    const CameraSnapshot& last = cameras.back();
+    EXPECT_EQ(last.serial, texts["serial"]);
+    EXPECT_EQ(last.name, texts["Name"]);
+    EXPECT_EQ(last.location, texts["Location"]);
+    EXPECT_EQ(last.slots[0].address, texts["ip"]);
 
     // The bound refuses only what would pass it: a small camera still fits.
     Receive(Serial("small"));
@@ -369,6 +395,9 @@ TEST_F(CameraRegistryBounds, ByteBoundStopsHugeNamesAndKeepsWhatFits)
     EXPECT_EQ(registry.TextBytes(), 0u);
     EXPECT_EQ(notices, (Notices{CapacityChange::Full, CapacityChange::Room}));
 }
+
+INSTANTIATE_TEST_SUITE_P(EachText, CameraRegistryByteBound,
+                         testing::Values("Name", "serial", "Location", "ip"));
 
 TEST_F(CameraRegistryBounds, KnownCameraCannotGrowPastTheByteBound)
 {
