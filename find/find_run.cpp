@@ -8,6 +8,7 @@
 #include "find/request_sender.h"
 #include "find/watch_events.h"
 #include "registry/camera_registry.h"
+#include "registry/capacity_notice.h"
 #include "discovery/broadcast_recv_native.h"
 #include "discovery/broadcast_thread.h"
 #include "discovery/network_cards.h"
@@ -30,7 +31,8 @@ constexpr auto SweepPeriod = std::chrono::seconds(1);
 constexpr auto PollPeriod = std::chrono::milliseconds(100);
 
 struct Intake {
-    CameraRegistry registry;
+    // The window's bounds, told on standard error as the window tells them.
+    CameraRegistry registry{&PrintCapacityNotice};
     ArrivalIds list;
 };
 
