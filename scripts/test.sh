@@ -57,7 +57,9 @@ fi
 
 echo "== windows resources"
 res=$(mktemp --suffix=.res)
-tally_run windres x86_64-w64-mingw32-windres "$root/app/resources/kovil_discovery.rc" -O coff -o "$res"
+# kovil_version.h comes from the main build.
+tally_run windres x86_64-w64-mingw32-windres -I "$root/build/version" \
+    "$root/app/resources/kovil_discovery.rc" -O coff -o "$res"
 rm -f "$res"
 
 # The Windows program, cross-built and run under wine: about 12 minutes on
