@@ -4,13 +4,15 @@
 # installs only what is missing.
 set -euo pipefail
 
-# python3, iproute2 and util-linux run the demo's simulated cameras.
+# python3, iproute2 and util-linux run the demo's simulated cameras; python3
+# also writes the man pages' and packages' generated files.
 build=(g++ cmake ninja-build pkg-config libwxgtk3.2-dev libwxgtk-webview3.2-dev libcjson-dev
        python3 iproute2 util-linux)
 test=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
       xvfb xauth xdotool x11-utils x11-apps imagemagick openbox wmctrl
       python3 python3-xlib iproute2 util-linux procps nftables
-      binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine wine64)
+      binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine wine64
+      dpkg-dev file lintian desktop-file-utils appstream man-db mmdebstrap nsis zip unzip)
 
 case "${1:-}" in
     "") wanted=("${build[@]}") ;;

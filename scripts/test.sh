@@ -2,8 +2,8 @@
 # Installs what is missing, builds, and runs every test: the main build with
 # warnings as errors, the unit tests again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the concurrency tests under ThreadSanitizer, a
-# bounded fuzzing run, the Windows resource check, and the Windows build
-# under wine. Network and GUI tests
+# bounded fuzzing run, the Windows resource check, the Windows build
+# under wine, and the packages. Network and GUI tests
 # make their own network namespaces and so need root.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -73,5 +73,10 @@ if [[ -z ${KOVIL_SKIP_WINDOWS:-} ]]; then
         tally_failed "windows build"
     fi
 fi
+
+# The packages: the .deb with its validators and a reproducible second
+# build, the .deb on a clean Debian 12 root, the setup program under wine.
+echo "== packages"
+tally_run packages "$root/tests/packaging/run.sh"
 
 tally_summary
