@@ -17,14 +17,11 @@ set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/../.." && pwd)
 source "$ROOT/tests/lab/lab.sh"
-lab_require_root
-lab_init
-PY=/usr/bin/python3
+export KOVIL_ARTIFACTS=${KOVIL_ARTIFACTS:-$ROOT/build/artifacts}
+lab_begin
 note() { echo "NOTE: $*"; }
 "$ROOT/scripts/install-deps.sh" --packages mmdebstrap xvfb xauth xdotool x11-utils x11-apps \
   imagemagick python3 python3-xlib iproute2 util-linux desktop-file-utils dpkg-dev
-ARTIFACTS=${KOVIL_ARTIFACTS:-$ROOT/build/artifacts}
-mkdir -p "$ARTIFACTS"
 TOTAL_START=$SECONDS
 
 DEB=${1:-}
@@ -161,35 +158,22 @@ lab_ns_bg app "$LAB_DIR/app.out" "${IN_ROOT[@]}" "$DISPLAY" kovil-discovery >/de
 APP_PID=$LAB_PID
 WID=$(lab_wait_window '^Kovil Discovery$' 60) || WID=
 lab_must "the window \"Kovil Discovery\" opens ($((SECONDS - gui_start)) s after launch)" test -n "$WID"
-SHOT=$LAB_DIR/shot.png
-# The lower part of a tile holds no text; the second place stays empty.
-tile_shown() {
-  lab_screenshot "$SHOT" "$WID" &&
-    lab_region_is "$SHOT" 20 82 180 20 96 96 96 0.98 >/dev/null &&
-    lab_region_is "$SHOT" 20 192 180 20 32 32 32 >/dev/null
-}
+SHOT=$LAB_DIR/shot.ppm
+tile_shown() { lab_shot "$SHOT" "$WID" && [[ $(lab_read slots "$SHOT" 2) == "tile empty" ]]; }
 lab_wait_for 15 tile_shown || true
-cp "$SHOT" "$ARTIFACTS/clean-root-window.png"
-lab_check "the camera's tile appears, one tile of (96,96,96) on (32,32,32) (screenshot: $ARTIFACTS/clean-root-window.png)" \
+lab_keep "$SHOT" clean-root-window.png
+lab_check "the camera's tile appears, the place below stays empty (screenshot: $KOVIL_ARTIFACTS/clean-root-window.png)" \
   tile_shown
 lab_check "stdout shows the camera's answer (\"recvfrom returned N\", N > 0)" \
   lab_wait_for 5 grep -q '^recvfrom returned [1-9]' "$LAB_DIR/app.out"
-page_fetched() { "$PY" -c '
-import json, sys
-hits = [e for e in map(json.loads, open(sys.argv[1])) if e["event"] == "http" and e.get("method") == "GET"]
-sys.exit(not any(e["path"] == "/" and e["dst"].startswith("127.0.0.11:") for e in hits))' "$CAMS_LOG"; }
 lab_click "$WID" 115 60
-lab_check "a click on the tile makes the web engine fetch the camera's page" lab_wait_for 15 page_fetched
-# The page names the camera: a light page with text, where about:blank
-# would be one near-white colour alone.
-page_shown() {
-  local r g b share
-  lab_screenshot "$SHOT" "$WID" && read -r r g b share < <(lab_region "$SHOT" 240 0 600 300) &&
-    ((r >= 150 && g >= 150 && b >= 150)) && awk -v s="$share" 'BEGIN { exit !(s > 0.5 && s < 0.99) }'
-}
-lab_wait_for 10 page_shown || true
-cp "$SHOT" "$ARTIFACTS/clean-root-page.png"
-lab_check "the page is drawn in the web view (screenshot: $ARTIFACTS/clean-root-page.png)" page_shown
+lab_check "a click on the tile makes the web engine fetch the camera's page" \
+  lab_wait_for 15 eval 'lab_read get-addresses "$CAMS_LOG" | grep -qx 127.0.0.11'
+# The simulator's page has a colour of the camera's serial.
+page_shown() { lab_shot "$SHOT" "$WID" && lab_read page-shows "$SHOT" "$ROOT/tools/kovil-camera-sim" KV-7F00000B; }
+lab_wait_for 10 page_shown 2>/dev/null || true
+lab_keep "$SHOT" clean-root-page.png
+lab_check "the web view draws the camera's page (screenshot: $KOVIL_ARTIFACTS/clean-root-page.png)" page_shown
 lab_close_window "$WID"
 lab_check "closing the window ends the program with status 0" lab_wait_exit "$APP_PID" 20 0
 note "the window's run took $((SECONDS - gui_start)) s"

@@ -18,15 +18,12 @@ set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/../.." && pwd)
 source "$ROOT/tests/lab/lab.sh"
-lab_require_root
-lab_init
-PY=/usr/bin/python3
-win() { "$PY" "$HERE/windows_checks.py" "$@"; }
+export KOVIL_ARTIFACTS=${KOVIL_ARTIFACTS:-$ROOT/build/artifacts}
+lab_begin
+win() { /usr/bin/python3 "$HERE/windows_checks.py" "$@"; }
 note() { echo "NOTE: $*"; }
 "$ROOT/scripts/install-deps.sh" --packages wine wine64 unzip file xvfb xauth xdotool x11-utils \
   x11-apps imagemagick openbox wmctrl python3 python3-xlib iproute2 util-linux
-ARTIFACTS=${KOVIL_ARTIFACTS:-$ROOT/build/artifacts}
-mkdir -p "$ARTIFACTS"
 
 VERSION=$(sed -nE 's/^project\(KovilDiscovery VERSION ([0-9]+\.[0-9]+\.[0-9]+).*/\1/p' "$ROOT/CMakeLists.txt")
 lab_must "CMakeLists.txt sets the project's version ($VERSION)" test -n "$VERSION"
@@ -143,15 +140,12 @@ lab_must "the shortcut opens the window \"Kovil Discovery\"" test -n "$WID"
 PID=$(app_pids | head -n 1)
 lab_check "the process is the installed program ($(tr '\0' ' ' <"/proc/$PID/cmdline" 2>/dev/null | sed 's/ *$//'))" \
   eval 'tr "\0" "\n" <"/proc/$PID/cmdline" | grep -qxF "$WIN_PF\\kovil-discovery.exe"'
-SHOT=$LAB_DIR/shot.png
-tile_shown() {
-  lab_screenshot "$SHOT" "$WID" &&
-    lab_region_is "$SHOT" 20 82 180 20 96 96 96 0.98 >/dev/null &&
-    lab_region_is "$SHOT" 20 192 180 20 32 32 32 >/dev/null
-}
+SHOT=$LAB_DIR/shot.ppm
+tile_shown() { lab_shot "$SHOT" "$WID" && [[ $(lab_read slots "$SHOT" 2) == "tile empty" ]]; }
 lab_wait_for 15 tile_shown || true
-cp "$SHOT" "$ARTIFACTS/windows-installed.png"
-lab_check "it finds the simulated camera: its tile appears (screenshot: $ARTIFACTS/windows-installed.png)" tile_shown
+lab_keep "$SHOT" windows-installed.png
+lab_check "it finds the simulated camera: its tile appears, the place below stays empty (screenshot: $KOVIL_ARTIFACTS/windows-installed.png)" \
+  tile_shown
 lab_close_window "$WID"
 lab_check "closing the window ends the program" lab_wait_for 15 eval '[[ -z $(app_pids) ]]'
 
