@@ -64,7 +64,9 @@ fi
 R=$LAB_DIR/root
 mkdir "$R"
 tar -xf "$TAR" -C "$R"
-cp /etc/resolv.conf "$R/etc/resolv.conf"
+# A link there would point into the machine's own /run.
+rm -f "$R/etc/resolv.conf"
+cp -L /etc/resolv.conf "$R/etc/resolv.conf"
 mkdir -p "$R/tmp/.X11-unix" "$R/tmp/home" "$R/tmp/runtime"
 chmod 700 "$R/tmp/runtime"
 # Commands run in the root in a mount namespace of their own, so its mounts
