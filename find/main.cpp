@@ -2,6 +2,7 @@
 #include "find/find_run.h"
 #include "find/listing_output.h"
 #include "find/process_setup.h"
+#include "kovil_version.h"
 
 #include <wx/init.h>
 #include <wx/log.h>
@@ -24,7 +25,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (parsed.options.version) {
-        std::puts("kovil-find " KOVIL_VERSION);
+        std::puts("kovil-find " KOVIL_VERSION_STRING);
         return 0;
     }
 

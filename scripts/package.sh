@@ -80,20 +80,16 @@ package_windows() {
     echo "== Windows packages of $version"
     cmake --install "$win_build" --prefix "$stage/root" >/dev/null
     mkdir -p "$stage/$name"
-    local programs=() nsis_defines=() exe
+    local exe
     for exe in kovil-discovery kovil-find; do
-        [[ -f $stage/root/bin/$exe.exe ]] || continue
+        [[ -f $stage/root/bin/$exe.exe ]] || { echo "the build installs no $exe.exe" >&2; return 1; }
         $triplet-strip -o "$stage/$name/$exe.exe" "$stage/root/bin/$exe.exe"
-        programs+=("$exe.exe")
     done
-    [[ -f $stage/$name/kovil-discovery.exe ]] || { echo "no kovil-discovery.exe installed" >&2; return 1; }
-    [[ -f $stage/$name/kovil-find.exe ]] && nsis_defines+=(-DWITH_FIND)
-    echo "programs: ${programs[*]}"
     sed 's/$/\r/' "$root/LICENSE" >"$stage/$name/LICENSE.txt"
 
     local setup=$out/$name-setup.exe
     makensis -V2 -DVERSION="$version" -DSTAGE="$stage/$name" -DOUTFILE="$setup" \
-        -DICON="$root/app/resources/app_icon.ico" "${nsis_defines[@]}" \
+        -DICON="$root/app/resources/app_icon.ico" \
         "$root/packaging/windows/kovil-discovery.nsi"
     echo "$setup: $(stat -c %s "$setup") bytes"
 

@@ -1,6 +1,6 @@
 ; The Windows setup program, built on Linux by scripts/package.sh:
-;   makensis -DVERSION=0.1.0 -DSTAGE=DIR -DICON=FILE -DOUTFILE=FILE [-DWITH_FIND] kovil-discovery.nsi
-; DIR holds kovil-discovery.exe, LICENSE.txt and, with WITH_FIND, kovil-find.exe.
+;   makensis -DVERSION=0.1.0 -DSTAGE=DIR -DICON=FILE -DOUTFILE=FILE kovil-discovery.nsi
+; DIR holds kovil-discovery.exe, kovil-find.exe and LICENSE.txt.
 
 ; A 64-bit installer: the programs are 64-bit, and a 32-bit one would do
 ; nothing at all under a wine without 32-bit support.
@@ -59,9 +59,7 @@ FunctionEnd
 Section "Install"
     SetOutPath "$INSTDIR"
     File "${STAGE}/${EXE}"
-!ifdef WITH_FIND
     File "${STAGE}/kovil-find.exe"
-!endif
     File "${STAGE}/LICENSE.txt"
     WriteUninstaller "$INSTDIR\uninstall.exe"
 

@@ -34,10 +34,9 @@ DEB=$(realpath "$DEB")
 PACKAGE=$(dpkg-deb -f "$DEB" Package)
 VERSION=$(dpkg-deb -f "$DEB" Version)
 mapfile -t PROGRAMS < <(dpkg-deb -c "$DEB" | awk '$6 ~ /^\.\/usr\/bin\/./ { sub("^./usr/bin/", "", $6); print $6 }' | sort)
-note "$(basename "$DEB"): $(stat -c %s "$DEB") bytes; programs in the package: ${PROGRAMS[*]}"
-HAS_FIND=
-[[ " ${PROGRAMS[*]} " == *" kovil-find "* ]] && HAS_FIND=1
-[[ -n $HAS_FIND ]] || note "kovil-find is not in the package: its checks (--version, -t 1) did not run"
+note "$(basename "$DEB"): $(stat -c %s "$DEB") bytes"
+lab_must "the package holds the two programs, kovil-discovery and kovil-find (got: ${PROGRAMS[*]})" \
+  test "${PROGRAMS[*]}" = "kovil-discovery kovil-find"
 
 CACHE=${KOVIL_CACHE:-$HOME/.cache/kovil-discovery}/clean-root
 mkdir -p "$CACHE/archives/partial"
@@ -145,13 +144,11 @@ lab_ns_bg app "$LAB_DIR/cams.out" "$ROOT/tools/kovil-camera-sim" --http --log "$
   --camera "ip=127.0.0.11,name=Lobby,location=Ground floor" >/dev/null
 lab_must "a simulated camera listens in the namespace" lab_wait_for 10 grep -q '^ready' "$LAB_DIR/cams.out"
 
-if [[ -n $HAS_FIND ]]; then
-  lab_check "kovil-find --version prints \"kovil-find $VERSION\"" \
-    eval '[[ $(in_root kovil-find --version) == "kovil-find $VERSION" ]]'
-  FOUND=$(lab_ns_exec app "${IN_ROOT[@]}" "" kovil-find -t 1 2>&1) && status=0 || status=$?
-  lab_check "kovil-find -t 1 in the namespace lists the camera and exits 0 (exit $status)" \
-    eval '[[ $status == 0 && $FOUND == *Lobby* && $FOUND == *127.0.0.11* ]]'
-fi
+lab_check "kovil-find --version prints \"kovil-find $VERSION\"" \
+  eval '[[ $(in_root kovil-find --version) == "kovil-find $VERSION" ]]'
+FOUND=$(lab_ns_exec app "${IN_ROOT[@]}" "" kovil-find -t 1 2>&1) && status=0 || status=$?
+lab_check "kovil-find -t 1 in the namespace lists the camera and exits 0 (exit $status)" \
+  eval '[[ $status == 0 && $FOUND == *Lobby* && $FOUND == *127.0.0.11* ]]'
 
 # The window, under Xvfb, in the namespace with the camera.
 lab_xvfb

@@ -8,7 +8,9 @@ when it does.
                               holder and text
   changelog FILE.gz NOTES V   the Debian changelog's newest entry is V and
                               holds every item of that release in NOTES
-  metainfo FILE DESKTOP V     the launchable is DESKTOP, the newest release V
+  metainfo FILE DESKTOP V PROGRAM...
+                              the launchable is DESKTOP, the newest release
+                              V, the binaries it provides the PROGRAMs
   field CONTROL NAME          prints the control field NAME (joined lines)
 """
 
@@ -98,7 +100,7 @@ def changelog_check(path, notes, version):
     print(f"{m[1]} {m[2]}, all {len(items)} items of the release notes")
 
 
-def metainfo_check(path, desktop, version):
+def metainfo_check(path, desktop, version, *programs):
     root = ET.parse(path).getroot()
     launch = root.findall("launchable")
     if [(l.get("type"), l.text) for l in launch] != [("desktop-id", desktop)]:
@@ -106,11 +108,14 @@ def metainfo_check(path, desktop, version):
     releases = [r.get("version") for r in root.iter("release")]
     if not releases or releases[0] != version:
         fail(f"releases {releases}, want {version} first")
+    binaries = sorted(b.text for b in root.iter("binary"))
+    if binaries != sorted(programs):
+        fail(f"provides the binaries {binaries}, the package holds {sorted(programs)}")
     for tag in ("summary", "description", "content_rating", "project_license", "metadata_license"):
         if root.find(tag) is None:
             fail(f"no <{tag}>")
     print(f"id {root.findtext('id')}, launches {desktop}, releases {' '.join(releases)}, "
-          f"licence {root.findtext('project_license')}")
+          f"licence {root.findtext('project_license')}, binaries {' '.join(binaries)}")
 
 
 def field(control, name):

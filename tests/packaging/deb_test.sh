@@ -60,10 +60,8 @@ lab_check "the description has a synopsis and an extended part ($(($(wc -l <<<"$
 
 # Programs: whatever the package puts in /usr/bin.
 mapfile -t PROGRAMS < <(find "$X/usr/bin" -type f -printf '%f\n' | sort)
-note "programs in the package: ${PROGRAMS[*]}"
-lab_must "kovil-discovery is one of them" eval '[[ " ${PROGRAMS[*]} " == *" kovil-discovery "* ]]'
-[[ " ${PROGRAMS[*]} " == *" kovil-find "* ]] ||
-  note "kovil-find is not in the package: its man page and --version checks did not run"
+lab_must "the package holds the two programs, kovil-discovery and kovil-find (got: ${PROGRAMS[*]})" \
+  test "${PROGRAMS[*]}" = "kovil-discovery kovil-find"
 stripped() { ! readelf -S "$1" | grep -qE '\.(symtab|debug_info) '; }
 man_warnings() { LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$1" 2>&1 >/dev/null; }
 for p in "${PROGRAMS[@]}"; do
@@ -78,10 +76,8 @@ for p in "${PROGRAMS[@]}"; do
     zcat "$page" | grep -qE "^\.SH \"?$section\"?$" || lab_fail "$p.1 has no $section section"
   done
 done
-if [[ " ${PROGRAMS[*]} " == *" kovil-find "* ]]; then
-  lab_check "kovil-find --version prints \"kovil-find $VERSION\"" \
-    eval '[[ $("$X/usr/bin/kovil-find" --version) == "kovil-find $VERSION" ]]'
-fi
+lab_check "kovil-find --version prints \"kovil-find $VERSION\"" \
+  eval '[[ $("$X/usr/bin/kovil-find" --version) == "kovil-find $VERSION" ]]'
 
 # Depends: the package of every library a program needs.
 package_of() {
@@ -127,8 +123,8 @@ METAINFO=$X/usr/share/metainfo/$APP_ID.metainfo.xml
 OUT=$(appstreamcli validate --no-net "$METAINFO" 2>&1) && ok=1 || ok=
 sed 's/^/NOTE: appstreamcli: /' <<<"$OUT" | grep -v '^NOTE: appstreamcli: $' || true
 lab_check "appstreamcli validate --no-net passes on usr/share/metainfo/$APP_ID.metainfo.xml" test -n "$ok"
-OUT=$(checks metainfo "$METAINFO" "$DESKTOP_ID" "$VERSION" 2>&1) && ok=1 || ok=
-lab_check "the metainfo launches the desktop entry and names release $VERSION first ($OUT)" test -n "$ok"
+OUT=$(checks metainfo "$METAINFO" "$DESKTOP_ID" "$VERSION" "${PROGRAMS[@]}" 2>&1) && ok=1 || ok=
+lab_check "the metainfo launches the desktop entry, names release $VERSION first and provides the programs ($OUT)" test -n "$ok"
 
 DOC=$X/usr/share/doc/kovil-discovery
 OUT=$(checks copyright "$DOC/copyright" "$ROOT/LICENSE" 2>&1) && ok=1 || ok=

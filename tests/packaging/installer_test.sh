@@ -8,7 +8,7 @@
 #   Files, a Start-menu shortcut to the window program with its icon, and a
 #   registration under Add/Remove Programs, and writes no menu file into HOME;
 # - the program started from that shortcut opens its window and shows the
-#   tile of a simulated camera; kovil-find.exe, where built, lists it;
+#   tile of a simulated camera; the installed kovil-find.exe lists it;
 # - a silent uninstall removes the files, the shortcut, the registration and
 #   the program's emulation setting, and leaves another program's alone.
 # Results are read from the prefix, the registry and the screen, never from
@@ -53,12 +53,9 @@ lab_must "the zip is kovil-discovery-$VERSION-windows-x64.zip ($(stat -c %s "$ZI
   eval 'unzip -q "$ZIP" -d "$LAB_DIR/zip"'
 ZDIR=$LAB_DIR/zip/kovil-discovery-$VERSION
 mapfile -t PROGRAMS < <(find "$ZDIR" -maxdepth 1 -name '*.exe' -printf '%f\n' | sort)
-note "programs in the zip: ${PROGRAMS[*]}"
-HAS_FIND=
-[[ " ${PROGRAMS[*]} " == *" kovil-find.exe "* ]] && HAS_FIND=1
-[[ -n $HAS_FIND ]] || note "kovil-find.exe is not in the zip: its checks (installed, lists the camera) did not run"
-lab_check "the zip holds one folder, kovil-discovery-$VERSION, with kovil-discovery.exe and LICENSE.txt" \
-  eval '[[ $(ls "$LAB_DIR/zip") == "kovil-discovery-$VERSION" && -f $ZDIR/kovil-discovery.exe && -f $ZDIR/LICENSE.txt ]]'
+lab_check "the zip holds one folder, kovil-discovery-$VERSION, with LICENSE.txt and the two programs, kovil-discovery.exe and kovil-find.exe (got: ${PROGRAMS[*]})" \
+  eval '[[ $(ls "$LAB_DIR/zip") == "kovil-discovery-$VERSION" && -f $ZDIR/LICENSE.txt &&
+           "${PROGRAMS[*]}" == "kovil-discovery.exe kovil-find.exe" ]]'
 lab_check "LICENSE.txt is LICENSE with Windows line ends" \
   eval 'cmp -s <(sed "s/\$/\r/" "$ROOT/LICENSE") "$ZDIR/LICENSE.txt"'
 for exe in "${PROGRAMS[@]}"; do
@@ -149,11 +146,9 @@ lab_check "it finds the simulated camera: its tile appears, the place below stay
 lab_close_window "$WID"
 lab_check "closing the window ends the program" lab_wait_for 15 eval '[[ -z $(app_pids) ]]'
 
-if [[ -n $HAS_FIND ]]; then
-  FOUND=$(lab_ns_exec app wine "$PF/kovil-find.exe" -t 1 </dev/null 2>&1 | tr -d '\r') || true
-  lab_check "the installed kovil-find.exe -t 1 lists the camera" \
-    eval '[[ $FOUND == *Lobby* && $FOUND == *127.0.0.11* ]]'
-fi
+FOUND=$(lab_ns_exec app wine "$PF/kovil-find.exe" -t 1 </dev/null 2>&1 | tr -d '\r') || true
+lab_check "the installed kovil-find.exe -t 1 lists the camera" \
+  eval '[[ $FOUND == *Lobby* && $FOUND == *127.0.0.11* ]]'
 
 # The web view's emulation level: the program's own value, or the one it
 # writes (wxWidgets names it by the program's file name), and another's.
