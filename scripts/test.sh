@@ -57,7 +57,7 @@ fi
 
 echo "== windows resources"
 res=$(mktemp --suffix=.res)
-# kovil_version.h comes from the main build.
+# kovil_version.h and the version block it fills come from the main build.
 tally_run windres x86_64-w64-mingw32-windres -I "$root/build/version" \
     "$root/app/resources/kovil_discovery.rc" -O coff -o "$res"
 rm -f "$res"
