@@ -76,7 +76,7 @@ fi
 
 # The packages: the .deb with its validators and a reproducible second
 # build, the .deb on a clean Debian 12 root, the setup program under wine;
-# about 2.5 minutes on two cores, half a minute more while the clean root's
+# about 3 to 4 minutes on two cores, half a minute more while the clean root's
 # cache (~/.cache/kovil-discovery/clean-root) is filled.
 echo "== packages"
 tally_run packages "$root/tests/packaging/run.sh"
