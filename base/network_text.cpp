@@ -25,6 +25,18 @@ wxString FromNetworkText(const std::string& bytes)
     return FromNarrowText(bytes);
 }
 
+wxString OneLineText(const wxString& text)
+{
+    wxString line;
+    line.reserve(text.length());
+    for (const wxUniChar c : text) {
+        const bool breaks = c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'
+            || c == 0x85 || c == 0x2028 || c == 0x2029;
+        line += breaks ? wxUniChar(' ') : c;
+    }
+    return line;
+}
+
 std::string ToNarrowText(const wxString& text)
 {
     if (text.empty())

@@ -9,6 +9,10 @@
 // C library's converter. Empty when neither can read them.
 wxString FromNetworkText(const std::string& bytes);
 
+// Network text set on one line, where a break would split a row or a
+// tooltip: tabs and line breaks become spaces.
+wxString OneLineText(const wxString& text);
+
 // Conversions through the C library's narrow character set (the system's
 // ANSI code page on Windows), for the texts the user types. Empty when the
 // text cannot be converted.

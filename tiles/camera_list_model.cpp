@@ -67,6 +67,33 @@ std::optional<Tile> CameraListModel::SelectAt(int x, int y)
     return *tiles.Find(*hit);
 }
 
+std::optional<Tile> CameraListModel::SelectMoved(ListKey key, std::size_t pageRows)
+{
+    wxMutexLocker guard(lock);
+    const std::optional<std::size_t> from = tiles.PlaceOf(tiles.Selected());
+    const std::optional<std::size_t> to = MovedPlace(from, tiles.Size(), key, pageRows);
+    if (!to)
+        return std::nullopt;
+    const std::int32_t id = *tiles.IdAt(*to);
+    tiles.Select(id);
+    return *tiles.Find(id);
+}
+
+std::optional<std::pair<std::int32_t, Tile>> CameraListModel::SelectedTile()
+{
+    wxMutexLocker guard(lock);
+    const std::int32_t id = tiles.Selected();
+    if (const Tile* tile = tiles.Find(id))
+        return std::make_pair(id, *tile);
+    return std::nullopt;
+}
+
+std::vector<std::pair<std::int32_t, Tile>> CameraListModel::InOrder()
+{
+    wxMutexLocker guard(lock);
+    return tiles.InOrder();
+}
+
 std::size_t CameraListModel::Size()
 {
     wxMutexLocker guard(lock);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "registry/camera_list.h"
+#include "tiles/list_navigation.h"
 #include "tiles/tile_store.h"
 
 #include <wx/thread.h>
@@ -40,6 +41,11 @@ public:
     std::optional<Tile> Find(std::int32_t id);
     // Selects the tile under a content point and returns it as selected.
     std::optional<Tile> SelectAt(int x, int y);
+    // Moves the selection as the key says, in display order, and returns
+    // the tile now selected; none for an empty list.
+    std::optional<Tile> SelectMoved(ListKey key, std::size_t pageRows);
+    std::optional<std::pair<std::int32_t, Tile>> SelectedTile();
+    std::vector<std::pair<std::int32_t, Tile>> InOrder();
     std::size_t Size();
 
 private:

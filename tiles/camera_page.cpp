@@ -48,5 +48,7 @@ std::optional<wxString> CameraPage(const std::array<wxString, 2>& addresses)
     const wxString& address = addresses[0].empty() ? addresses[1] : addresses[0];
     if (address.empty() || !IsPlainIpv4Address(address))
         return std::nullopt;
+    if (address == "0.0.0.0" || address.StartsWith("0.0.0.0:"))
+        return std::nullopt;
     return "http://" + address;
 }

@@ -9,7 +9,8 @@
 // "http://" + address. No value when there is no address or when the text is
 // not strictly a dotted-decimal IPv4 address with an optional port: the
 // address comes from any host on the network, and a web engine reads looser
-// forms ("010", "0x7f.1", names) as hosts other than the one shown.
+// forms ("010", "0x7f.1", names) as hosts other than the one shown. Nor for
+// 0.0.0.0, which an engine opens on the user's own computer.
 std::optional<wxString> CameraPage(const std::array<wxString, 2>& addresses);
 
 bool IsPlainIpv4Address(const wxString& address);

@@ -185,3 +185,29 @@ void TileStore::Select(std::int32_t id)
         selectedId = id;
     }
 }
+
+std::optional<std::size_t> TileStore::PlaceOf(std::int32_t id)
+{
+    const Tile* tile = Find(id);
+    if (!tile)
+        return std::nullopt;
+    return static_cast<std::size_t>((tile->rect.y - Margin) / RowHeight);
+}
+
+std::optional<std::int32_t> TileStore::IdAt(std::size_t place)
+{
+    EnsurePlaces();
+    if (place >= rows.size())
+        return std::nullopt;
+    return rows[place];
+}
+
+std::vector<std::pair<std::int32_t, Tile>> TileStore::InOrder()
+{
+    EnsurePlaces();
+    std::vector<std::pair<std::int32_t, Tile>> ordered;
+    ordered.reserve(order.size());
+    for (const OrderKey& key : order)
+        ordered.emplace_back(key.id, *key.tile);
+    return ordered;
+}

@@ -86,6 +86,12 @@ public:
     void Select(std::int32_t id);
     std::int32_t Selected() const { return selectedId; }
 
+    // Display order: the place of a tile from 0, the tile at a place, and
+    // every tile in that order.
+    std::optional<std::size_t> PlaceOf(std::int32_t id);
+    std::optional<std::int32_t> IdAt(std::size_t place);
+    std::vector<std::pair<std::int32_t, Tile>> InOrder();
+
     std::int32_t NextId() const { return nextId; }
 
 private:

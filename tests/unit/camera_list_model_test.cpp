@@ -64,4 +64,36 @@ TEST(CameraListModel, SelectAtSelectsTheTileUnderThePoint)
     EXPECT_EQ(window.model.Size(), 2u);
 }
 
+TEST(CameraListModel, KeysMoveTheSelectionInDisplayOrder)
+{
+    Window window;
+    EXPECT_EQ(window.model.SelectMoved(ListKey::Next, 5), std::nullopt); // no tiles
+    const std::int32_t c = window.model.AddCamera("C", At("10.0.0.3"), "");
+    const std::int32_t a = window.model.AddCamera("A", At("10.0.0.1"), "");
+    const std::int32_t b = window.model.AddCamera("B", At("10.0.0.2"), "");
+    EXPECT_EQ(window.model.SelectedTile(), std::nullopt);
+
+    std::optional<Tile> tile = window.model.SelectMoved(ListKey::Next, 5);
+    ASSERT_TRUE(tile.has_value());
+    EXPECT_EQ(tile->name, "A");
+    EXPECT_TRUE(tile->selected);
+    EXPECT_EQ(tile->rect.y, 10);
+    EXPECT_EQ(window.model.SelectMoved(ListKey::Next, 5)->name, "B");
+    EXPECT_EQ(window.model.SelectMoved(ListKey::Last, 5)->name, "C");
+    EXPECT_EQ(window.model.SelectMoved(ListKey::Previous, 5)->name, "B");
+    ASSERT_TRUE(window.model.SelectedTile().has_value());
+    EXPECT_EQ(window.model.SelectedTile()->first, b);
+    EXPECT_FALSE(window.model.Find(a)->selected);
+
+    // The selected tile expires: the selection goes, the next key starts over.
+    window.model.RemoveCamera(b);
+    EXPECT_EQ(window.model.SelectedTile(), std::nullopt);
+    EXPECT_EQ(window.model.SelectMoved(ListKey::PageDown, 5)->name, "A");
+    EXPECT_EQ(window.model.SelectMoved(ListKey::PageDown, 5)->name, "C");
+    EXPECT_EQ(window.model.SelectedTile()->first, c);
+    EXPECT_EQ(window.model.InOrder().size(), 2u);
+    // Keys ask the window for nothing: it repaints and scrolls itself.
+    EXPECT_TRUE(window.asked.empty());
+}
+
 } // namespace

@@ -10,6 +10,7 @@ struct AddressCase {
     const char* what;
     const char* address;
     bool plain;
+    bool opens; // a page is opened for it
 };
 
 std::ostream& operator<<(std::ostream& out, const AddressCase& c)
@@ -24,37 +25,39 @@ TEST_P(PlainAddressTest, OpensOnlyStrictDottedDecimal)
     const AddressCase& c = GetParam();
     EXPECT_EQ(IsPlainIpv4Address(c.address), c.plain);
     const std::optional<wxString> page = CameraPage({wxString(c.address), wxString()});
-    EXPECT_EQ(page.has_value(), c.plain);
+    EXPECT_EQ(page.has_value(), c.opens);
     if (page) {
         EXPECT_EQ(*page, wxString("http://") + c.address);
     }
 }
 
 const AddressCase Addresses[] = {
-    {"plain", "1.2.3.4", true},
-    {"all 255", "255.255.255.255", true},
-    {"all zero", "0.0.0.0", true},
-    {"with port", "1.2.3.4:8080", true},
-    {"highest port", "1.2.3.4:65535", true},
-    {"lowest port", "1.2.3.4:1", true},
-    {"leading zero", "010.1.1.1", false},
-    {"leading zero last", "1.1.1.01", false},
-    {"hex", "0x7f.0.0.1", false},
-    {"three octets", "1.2.3", false},
-    {"five octets", "1.2.3.4.5", false},
-    {"empty octet", "1..2.3", false},
-    {"octet 256", "256.1.1.1", false},
-    {"long octet", "1.2.3.99999999999999999999", false},
-    {"port 0", "1.2.3.4:0", false},
-    {"port 65536", "1.2.3.4:65536", false},
-    {"empty port", "1.2.3.4:", false},
-    {"long port", "1.2.3.4:99999999999999999999", false},
-    {"host name", "host", false},
-    {"leading space", " 1.2.3.4", false},
-    {"trailing space", "1.2.3.4 ", false},
-    {"path", "1.2.3.4/x", false},
-    {"user part", "a@1.2.3.4", false},
-    {"empty", "", false},
+    {"plain", "1.2.3.4", true, true},
+    {"all 255", "255.255.255.255", true, true},
+    {"all zero", "0.0.0.0", true, false},
+    {"all zero with port", "0.0.0.0:80", true, false},
+    {"zero network, not all zero", "0.0.0.1", true, true},
+    {"with port", "1.2.3.4:8080", true, true},
+    {"highest port", "1.2.3.4:65535", true, true},
+    {"lowest port", "1.2.3.4:1", true, true},
+    {"leading zero", "010.1.1.1", false, false},
+    {"leading zero last", "1.1.1.01", false, false},
+    {"hex", "0x7f.0.0.1", false, false},
+    {"three octets", "1.2.3", false, false},
+    {"five octets", "1.2.3.4.5", false, false},
+    {"empty octet", "1..2.3", false, false},
+    {"octet 256", "256.1.1.1", false, false},
+    {"long octet", "1.2.3.99999999999999999999", false, false},
+    {"port 0", "1.2.3.4:0", false, false},
+    {"port 65536", "1.2.3.4:65536", false, false},
+    {"empty port", "1.2.3.4:", false, false},
+    {"long port", "1.2.3.4:99999999999999999999", false, false},
+    {"host name", "host", false, false},
+    {"leading space", " 1.2.3.4", false, false},
+    {"trailing space", "1.2.3.4 ", false, false},
+    {"path", "1.2.3.4/x", false, false},
+    {"user part", "a@1.2.3.4", false, false},
+    {"empty", "", false, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Addresses, PlainAddressTest, testing::ValuesIn(Addresses));
@@ -67,6 +70,7 @@ TEST(CameraPage, UsesTheFirstNonEmptyAddress)
     EXPECT_EQ(CameraPage({wxString(), wxString()}), std::nullopt);
     // A refused first address is not passed over for the second.
     EXPECT_EQ(CameraPage({wxString("host"), wxString("5.6.7.8")}), std::nullopt);
+    EXPECT_EQ(CameraPage({wxString("0.0.0.0"), wxString("5.6.7.8")}), std::nullopt);
 }
 
 TEST(CameraPage, NonAsciiDigitsAreRefused)

@@ -41,4 +41,11 @@ TEST_F(NetworkTextTest, AsciiRoundTrips)
     EXPECT_EQ(FromNetworkText(ascii), wxString(ascii));
 }
 
+TEST_F(NetworkTextTest, OneLineTextTurnsBreaksIntoSpaces)
+{
+    EXPECT_EQ(OneLineText(wxString(L"a\tb\nc\r\nd\u2028e")), "a b c  d e");
+    EXPECT_EQ(OneLineText(wxString(L"K\u00fcche")), wxString(L"K\u00fcche"));
+    EXPECT_EQ(OneLineText(wxString()), "");
+}
+
 } // namespace

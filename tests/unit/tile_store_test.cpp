@@ -181,6 +181,33 @@ TEST(TileStore, RemovingTheSelectedTileLeavesNoneSelected)
     EXPECT_FALSE(store.Find(a)->selected);
 }
 
+TEST(TileStore, DisplayOrderByPlace)
+{
+    TileStore store;
+    const std::int32_t c = store.AddCamera("c", Slots("10.0.0.3"), "");
+    const std::int32_t a = store.AddCamera("a", Slots("10.0.0.1"), "");
+    const std::int32_t b = store.AddCamera("b", Slots(), "");
+
+    EXPECT_EQ(store.PlaceOf(a), 0u);
+    EXPECT_EQ(store.PlaceOf(b), 1u);
+    EXPECT_EQ(store.PlaceOf(c), 2u);
+    EXPECT_EQ(store.PlaceOf(-1), std::nullopt);
+    EXPECT_EQ(store.IdAt(0), a);
+    EXPECT_EQ(store.IdAt(2), c);
+    EXPECT_EQ(store.IdAt(3), std::nullopt);
+
+    const auto ordered = store.InOrder();
+    ASSERT_EQ(Ids(ordered), (std::vector<std::int32_t>{a, b, c}));
+    EXPECT_EQ(ordered[2].second.rect.y, 230);
+    EXPECT_EQ(ordered[2].second.addresses[0], "10.0.0.3");
+
+    // A rename moves the tile at once; the order follows.
+    ASSERT_TRUE(store.UpdateCamera(a, "d", Slots("10.0.0.1"), ""));
+    EXPECT_EQ(Ids(store.InOrder()), (std::vector<std::int32_t>{b, c, a}));
+    EXPECT_EQ(store.PlaceOf(a), 2u);
+    EXPECT_EQ(store.IdAt(0), b);
+}
+
 struct HitCase {
     const char* what;
     int x;
