@@ -9,7 +9,7 @@ set -euo pipefail
 build=(g++ cmake ninja-build pkg-config libwxgtk3.2-dev libwxgtk-webview3.2-dev libcjson-dev
        python3 iproute2 util-linux)
 test=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-      xvfb xauth xdotool x11-utils x11-apps imagemagick openbox wmctrl
+      xvfb xauth xdotool xclip x11-utils x11-apps imagemagick openbox wmctrl
       python3 python3-xlib iproute2 util-linux procps nftables
       binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine wine64
       dpkg-dev file lintian desktop-file-utils appstream man-db mmdebstrap nsis zip unzip)

@@ -2,14 +2,22 @@
 
 #include "ui/about_dialog.h"
 #include "discovery/broadcast_thread.h"
+#include "registry/camera_registry.h"
 #include "tiles/camera_page.h"
+#include "tiles/camera_table.h"
+#include "tiles/camera_tip.h"
+#include "base/now_seconds.h"
 #include "ui/panel_style.h"
 #include "ui/tile_painter.h"
 
 #include <wx/button.h>
+#include <wx/clipbrd.h>
 #include <wx/dcclient.h>
+#include <wx/log.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/textdlg.h>
+#include <wx/utils.h>
 #include <wx/webview.h>
 
 wxBEGIN_EVENT_TABLE(LeftFrame, wxScrolledWindow)
@@ -19,16 +27,35 @@ wxBEGIN_EVENT_TABLE(LeftFrame, wxScrolledWindow)
     EVT_MOTION(LeftFrame::OnMotion)
     EVT_BUTTON(ID_About, LeftFrame::OnAbout)
     EVT_BUTTON(ID_DetectCamera, LeftFrame::OnDetectCamera)
+    EVT_KEY_DOWN(LeftFrame::OnKeyDown)
+    EVT_CONTEXT_MENU(LeftFrame::OnContextMenu)
+    EVT_LEAVE_WINDOW(LeftFrame::OnLeaveWindow)
+    EVT_MENU(ID_OpenPage, LeftFrame::OnOpenPage)
+    EVT_MENU(ID_OpenInBrowser, LeftFrame::OnOpenInBrowser)
+    EVT_MENU(ID_CopyAddress, LeftFrame::OnCopyAddress)
+    EVT_MENU(ID_CopyAllCameras, LeftFrame::OnCopyAllCameras)
 wxEND_EVENT_TABLE()
 
-LeftFrame::LeftFrame(wxWindow* parent, wxWebView* webView, BroadcastThread& broadcast)
+namespace {
+
+// What "Copy Address" copies: address 0, else address 1.
+const wxString& AddressOf(const Tile& tile)
+{
+    return tile.addresses[0].empty() ? tile.addresses[1] : tile.addresses[0];
+}
+
+} // namespace
+
+LeftFrame::LeftFrame(wxWindow* parent, wxWebView* webView, BroadcastThread& broadcast,
+                     const CameraRegistry& registry)
     : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition,
                        wxSize(PanelStyle::PanelWidth, PanelStyle::PanelInitialHeight),
                        wxHSCROLL | wxVSCROLL),
       cameras({[this] { RequestRepaint(); },
                [this](std::int32_t contentHeight) { Relayout(contentHeight); }}),
       webView(webView),
-      broadcast(broadcast)
+      broadcast(broadcast),
+      registry(registry)
 {
     aboutButton = new wxButton(this, ID_About, "About");
     detectButton = new wxButton(this, ID_DetectCamera, "Detect Camera");
@@ -36,6 +63,7 @@ LeftFrame::LeftFrame(wxWindow* parent, wxWebView* webView, BroadcastThread& broa
 
     // Without a web engine the toolkit gives no web view; the list still works.
     if (webView) {
+        webView->Bind(wxEVT_WEBVIEW_NAVIGATING, &LeftFrame::OnPageNavigating, this);
         webView->Bind(wxEVT_WEBVIEW_LOADED, &LeftFrame::OnPageDone, this);
         webView->Bind(wxEVT_WEBVIEW_ERROR, &LeftFrame::OnPageDone, this);
     }
@@ -45,9 +73,11 @@ void LeftFrame::Relayout(std::int32_t contentHeight)
 {
     wxASSERT(wxIsMainThread());
     // SetScrollbars may send a size event at once; the model holds no lock
-    // while it calls here.
-    SetScrollbars(0, TileStore::ScrollUnit, 0, contentHeight, 0, 0);
+    // while it calls here. The view stays where the user left it.
+    const int kept = KeptScrollPosition(GetViewStart().y, contentHeight, GetClientSize().y);
+    SetScrollbars(0, TileStore::ScrollUnit, 0, contentHeight, 0, kept);
     Refresh(false);
+    HideMovedDetails();
 }
 
 void LeftFrame::RequestRepaint()
@@ -75,6 +105,12 @@ void LeftFrame::ScrollWindow(int dx, int dy, const wxRect* rect)
     // The bar and the buttons stay put while the tiles move, so moving the
     // old pixels is not enough.
     Refresh(false);
+    HideMovedDetails();
+}
+
+int LeftFrame::BarTop() const
+{
+    return GetSize().y - aboutButton->GetSize().y - PanelStyle::BarPadding;
 }
 
 void LeftFrame::OnPaint(wxPaintEvent&)
@@ -88,7 +124,7 @@ void LeftFrame::OnPaint(wxPaintEvent&)
     // The bar and the buttons keep to the window, whatever the scroll.
     const wxSize size = GetSize();
     const int buttonHeight = aboutButton->GetSize().y;
-    const int barTop = size.y - buttonHeight - PanelStyle::BarPadding;
+    const int barTop = BarTop();
     dc.SetPen(wxPen(PanelStyle::BarColour, 1, wxPENSTYLE_SOLID));
     dc.SetBrush(wxBrush(PanelStyle::BarColour, wxBRUSHSTYLE_SOLID));
     dc.DrawRectangle(wxRect(CalcUnscrolledPosition(wxPoint(0, barTop)),
@@ -103,35 +139,50 @@ void LeftFrame::OnPaint(wxPaintEvent&)
     detectButton->Move(size.x - buttonWidth - PanelStyle::ButtonSideInset, buttonTop);
 }
 
+void LeftFrame::TakeKeyboardFocus()
+{
+    // A panel with focusable children takes no focus itself and hands it
+    // on to the first of them, the About button; the keys are for the list.
+    // Focusable only for the grab, so that Tab still goes on to the buttons.
+    SetCanFocus(true);
+    SetFocusIgnoringChildren();
+    SetCanFocus(false);
+}
+
 void LeftFrame::OnLeftDown(wxMouseEvent& event)
 {
+    TakeKeyboardFocus();
+    HideDetails();
     const wxPoint point = CalcUnscrolledPosition(event.GetPosition());
-    std::optional<wxString> page;
     if (const std::optional<Tile> tile = cameras.SelectAt(point.x, point.y))
-        page = CameraPage(tile->addresses);
-    if (page && webView) {
-        webView->Stop();
-        webView->SetPage(wxString(), wxString());
-        webView->LoadURL(*page);
-        webView->SetCursor(wxCursor(wxCURSOR_WAIT));
-        pageLoading = true;
-    }
+        OpenPage(*tile);
     Refresh(false);
+}
+
+void LeftFrame::OpenPage(const Tile& tile)
+{
+    const std::optional<wxString> page = CameraPage(tile.addresses);
+    if (!page || !webView)
+        return;
+    // Before the calls below, which may end the load they supersede at once.
+    pageLoad.Requested(*page);
+    webView->Stop();
+    webView->SetPage(wxString(), wxString());
+    webView->LoadURL(*page);
+    webView->SetCursor(wxCursor(wxCURSOR_WAIT));
+}
+
+void LeftFrame::OnPageNavigating(wxWebViewEvent& event)
+{
+    pageLoad.Navigating(event.GetURL());
+    event.Skip();
 }
 
 void LeftFrame::OnPageDone(wxWebViewEvent& event)
 {
-    // The blank page shown before each load ends too, and so does the load
-    // that a click cancels; the camera's page, wherever it redirects, ends
-    // with neither of those.
-    const wxString url = event.GetURL();
-    if (!pageLoading || url.empty() || url == "about:blank")
-        return;
-    if (event.GetEventType() == wxEVT_WEBVIEW_ERROR
-        && event.GetInt() == wxWEBVIEW_NAV_ERR_USER_CANCELLED)
-        return;
-    pageLoading = false;
-    webView->SetCursor(wxNullCursor);
+    if (pageLoad.Ended())
+        webView->SetCursor(wxNullCursor);
+    event.Skip();
 }
 
 void LeftFrame::OnMotion(wxMouseEvent& event)
@@ -139,6 +190,224 @@ void LeftFrame::OnMotion(wxMouseEvent& event)
     const wxPoint point = CalcUnscrolledPosition(event.GetPosition());
     const bool overTile = cameras.HitTest(point.x, point.y).has_value();
     SetCursor(wxCursor(overTile ? wxCURSOR_HAND : wxCURSOR_ARROW));
+    ShowDetailsAt(event.GetPosition());
+}
+
+void LeftFrame::OnLeaveWindow(wxMouseEvent& event)
+{
+    HideDetails();
+    event.Skip();
+}
+
+std::optional<std::int32_t> LeftFrame::TileAt(const wxPoint& point)
+{
+    // The bar covers the tiles that pass beneath it.
+    if (point.x < 0 || point.y < 0 || point.y >= BarTop())
+        return std::nullopt;
+    const wxPoint content = CalcUnscrolledPosition(point);
+    return cameras.HitTest(content.x, content.y);
+}
+
+void LeftFrame::ShowDetailsAt(const wxPoint& point)
+{
+    // Read as the pointer comes to rest, just before the tooltip shows: the
+    // tile's own copy has no serial, and its times would be stale.
+    const std::optional<std::int32_t> id = TileAt(point);
+    std::optional<CameraSnapshot> camera;
+    if (id)
+        camera = registry.Details(*id);
+    if (!camera) {
+        HideDetails();
+        return;
+    }
+    const wxString text = CameraTipText(*camera, NowSeconds());
+    detailsTile = id;
+    if (text == detailsShown)
+        return;
+    detailsShown = text;
+    SetToolTip(text);
+}
+
+void LeftFrame::HideDetails()
+{
+    detailsTile.reset();
+    if (detailsShown.empty())
+        return;
+    detailsShown.clear();
+    UnsetToolTip();
+}
+
+void LeftFrame::HideMovedDetails()
+{
+    // Only the pointer's own movement shows a tooltip; one whose tile went
+    // or moved away from under the pointer goes.
+    if (detailsTile && TileAt(ScreenToClient(wxGetMousePosition())) != detailsTile)
+        HideDetails();
+}
+
+void LeftFrame::OnKeyDown(wxKeyEvent& event)
+{
+    const int key = event.GetKeyCode();
+    const int modifiers = event.GetModifiers();
+    if (modifiers == wxMOD_CONTROL && key == 'C') {
+        CopySelectedAddress();
+        return;
+    }
+    if (modifiers != wxMOD_NONE) {
+        event.Skip();
+        return;
+    }
+    switch (key) {
+    case WXK_UP:
+    case WXK_NUMPAD_UP:
+        MoveSelection(ListKey::Previous);
+        break;
+    case WXK_DOWN:
+    case WXK_NUMPAD_DOWN:
+        MoveSelection(ListKey::Next);
+        break;
+    case WXK_HOME:
+    case WXK_NUMPAD_HOME:
+        MoveSelection(ListKey::First);
+        break;
+    case WXK_END:
+    case WXK_NUMPAD_END:
+        MoveSelection(ListKey::Last);
+        break;
+    case WXK_PAGEUP:
+    case WXK_NUMPAD_PAGEUP:
+        MoveSelection(ListKey::PageUp);
+        break;
+    case WXK_PAGEDOWN:
+    case WXK_NUMPAD_PAGEDOWN:
+        MoveSelection(ListKey::PageDown);
+        break;
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER:
+        if (const auto selected = cameras.SelectedTile())
+            OpenPage(selected->second);
+        break;
+    default:
+        // Tab, the menu keys and the rest go on to the toolkit.
+        event.Skip();
+        break;
+    }
+}
+
+void LeftFrame::MoveSelection(ListKey key)
+{
+    const int barTop = BarTop();
+    if (const std::optional<Tile> tile = cameras.SelectMoved(key, RowsPerPage(barTop)))
+        ScrollToTile(tile->rect);
+    Refresh(false);
+}
+
+void LeftFrame::ScrollToTile(const TileRect& rect)
+{
+    const int position = GetViewStart().y;
+    const int wanted = ScrollToShow(position, BarTop(), rect.y, rect.y + rect.height);
+    if (wanted != position)
+        Scroll(-1, wanted);
+}
+
+void LeftFrame::OnContextMenu(wxContextMenuEvent& event)
+{
+    std::optional<Tile> tile;
+    wxPoint at;
+    if (event.GetPosition() == wxDefaultPosition) {
+        // From the keyboard: at the selected tile, if there is one.
+        at = wxPoint(TileStore::Margin, TileStore::Margin);
+        if (const auto selected = cameras.SelectedTile()) {
+            tile = selected->second;
+            ScrollToTile(tile->rect);
+            at = CalcScrolledPosition(wxPoint(tile->rect.x + PanelStyle::LabelInset,
+                                              tile->rect.y + PanelStyle::LabelInset));
+        }
+    } else {
+        // A right-click selects the tile under it without loading its page.
+        TakeKeyboardFocus();
+        HideDetails();
+        at = ScreenToClient(event.GetPosition());
+        const wxPoint point = CalcUnscrolledPosition(at);
+        tile = cameras.SelectAt(point.x, point.y);
+        Refresh(false);
+        Update();
+    }
+    ShowContextMenu(at, tile);
+}
+
+void LeftFrame::ShowContextMenu(const wxPoint& at, const std::optional<Tile>& tile)
+{
+    // The one place the menu is made; commands for every tile's menu and
+    // the panel's own go at its end.
+    wxMenu menu;
+    if (tile) {
+        const bool opens = CameraPage(tile->addresses).has_value();
+        menu.Append(ID_OpenPage, "Open Page")->Enable(opens);
+        menu.Append(ID_OpenInBrowser, "Open in Browser")->Enable(opens);
+        menu.Append(ID_CopyAddress, "Copy Address")->Enable(!AddressOf(*tile).empty());
+    }
+    menu.Append(ID_CopyAllCameras, "Copy All Cameras");
+    PopupMenu(&menu, at);
+}
+
+void LeftFrame::OnOpenPage(wxCommandEvent&)
+{
+    // The tile may have gone while the menu was open: then so has the
+    // selection.
+    if (const auto selected = cameras.SelectedTile())
+        OpenPage(selected->second);
+}
+
+void LeftFrame::OnOpenInBrowser(wxCommandEvent&)
+{
+    const auto selected = cameras.SelectedTile();
+    if (!selected)
+        return;
+    const std::optional<wxString> page = CameraPage(selected->second.addresses);
+    if (!page)
+        return;
+    bool opened;
+    {
+        // Without a browser the toolkit would show its error log.
+        wxLogNull quiet;
+        opened = wxLaunchDefaultBrowser(*page);
+    }
+    if (!opened) {
+        wxMessageBox("No web browser is set up on this computer.", "Open in Browser",
+                     wxOK | wxICON_INFORMATION | wxCENTRE, GetParent());
+    }
+}
+
+void LeftFrame::OnCopyAddress(wxCommandEvent&)
+{
+    CopySelectedAddress();
+}
+
+void LeftFrame::CopySelectedAddress()
+{
+    if (const auto selected = cameras.SelectedTile()) {
+        const wxString& address = AddressOf(selected->second);
+        if (!address.empty())
+            CopyToClipboard(address);
+    }
+}
+
+void LeftFrame::OnCopyAllCameras(wxCommandEvent&)
+{
+    CopyToClipboard(CameraTableText(CameraTableRows(cameras.InOrder(), registry.Snapshot())));
+}
+
+void LeftFrame::CopyToClipboard(const wxString& text)
+{
+    // A clipboard that cannot be opened leaves things as they were, without
+    // a word.
+    wxLogNull quiet;
+    wxClipboardLocker locker;
+    if (!locker)
+        return;
+    if (wxTheClipboard->SetData(new wxTextDataObject(text)))
+        wxTheClipboard->Flush();
 }
 
 void LeftFrame::OnAbout(wxCommandEvent&)

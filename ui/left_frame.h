@@ -2,25 +2,39 @@
 
 #include "discovery/typed_entry.h"
 #include "tiles/camera_list_model.h"
+#include "tiles/page_load_watch.h"
 
 #include <wx/scrolwin.h>
 
 #include <atomic>
+#include <optional>
 
 class BroadcastThread;
+class CameraRegistry;
 class wxButton;
 class wxWebView;
 class wxWebViewEvent;
 
-enum { ID_About = 6000, ID_DetectCamera = 6001 };
+enum {
+    ID_About = 6000,
+    ID_DetectCamera = 6001,
+    // The context menu's commands.
+    ID_OpenPage = 6002,
+    ID_OpenInBrowser = 6003,
+    ID_CopyAddress = 6004,
+    ID_CopyAllCameras = 6005,
+};
 
 // The left pane: one tile per camera over a dark background, and a bar with
 // the About and Detect Camera buttons along its bottom edge.
 // The registry feeds its tiles through Cameras(), some of it on the receive
-// thread; the window only draws them and answers the pointer.
+// thread; the window only draws them and answers the pointer and the keys.
+// The registry itself is read for what the tiles do not hold (serials, the
+// times of last answers).
 class LeftFrame : public wxScrolledWindow {
 public:
-    LeftFrame(wxWindow* parent, wxWebView* webView, BroadcastThread& broadcast);
+    LeftFrame(wxWindow* parent, wxWebView* webView, BroadcastThread& broadcast,
+              const CameraRegistry& registry);
 
     CameraList& Cameras() { return cameras; }
 
@@ -30,25 +44,53 @@ public:
     virtual void OnMotion(wxMouseEvent& event);
     void OnAbout(wxCommandEvent& event);
     void OnDetectCamera(wxCommandEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+    void OnContextMenu(wxContextMenuEvent& event);
+    void OnLeaveWindow(wxMouseEvent& event);
+    void OnOpenPage(wxCommandEvent& event);
+    void OnOpenInBrowser(wxCommandEvent& event);
+    void OnCopyAddress(wxCommandEvent& event);
+    void OnCopyAllCameras(wxCommandEvent& event);
 
     void ScrollWindow(int dx, int dy, const wxRect* rect = nullptr) override;
 
 private:
     void RequestRepaint();
     void Relayout(std::int32_t contentHeight);
+    void OnPageNavigating(wxWebViewEvent& event);
     void OnPageDone(wxWebViewEvent& event);
     // Hands a typed address or range to the broadcast thread, or tells the
     // user why it cannot be swept.
     void AcceptEntry(const wxString& typed);
 
+    void TakeKeyboardFocus();
+    void OpenPage(const Tile& tile);
+    void MoveSelection(ListKey key);
+    void ScrollToTile(const TileRect& rect);
+    // The context menu at a window point, with the tile's commands when it
+    // is for a tile.
+    void ShowContextMenu(const wxPoint& at, const std::optional<Tile>& tile);
+    void CopySelectedAddress();
+    void CopyToClipboard(const wxString& text);
+    // The tile under a window point, where no bar covers it.
+    std::optional<std::int32_t> TileAt(const wxPoint& point);
+    // The tooltip with the details of the tile under a window point.
+    void ShowDetailsAt(const wxPoint& point);
+    void HideDetails();
+    void HideMovedDetails();
+    int BarTop() const;
+
     CameraListModel cameras;
     wxWebView* webView;
     BroadcastThread& broadcast;
     TypedEntries typedEntries;
+    const CameraRegistry& registry;
     wxButton* aboutButton;
     wxButton* detectButton;
     std::atomic<bool> repaintQueued{false};
-    bool pageLoading = false; // the busy cursor is up until the page ends
+    PageLoadWatch pageLoad; // the busy cursor is up until the page ends
+    wxString detailsShown; // the tooltip's text, empty while there is none
+    std::optional<std::int32_t> detailsTile; // the tile it is about
 
     wxDECLARE_EVENT_TABLE();
 };

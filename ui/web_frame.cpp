@@ -8,12 +8,33 @@
 #include <wx/sizer.h>
 #include <wx/webview.h>
 #ifdef _WIN32
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/msw/registry.h>
 #include <wx/msw/webview_edge.h>
+#include <wx/msw/webview_ie.h>
+#include <wx/stdpaths.h>
 #endif
 
 namespace {
 constexpr std::int32_t DiscoveryPort = 4000;
 constexpr int SweepPeriodMs = 1000;
+
+#if defined(_WIN32) && !wxUSE_WEBVIEW_EDGE
+// The IE back end renders like IE7 unless the program is listed, by its
+// file name, for a later mode; read when the first web view is made. The
+// toolkit's own helper gives up, with a warning box, where the key does not
+// exist yet.
+void UseModernIeMode()
+{
+    wxLogNull quiet;
+    const wxString program = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetFullName();
+    wxRegKey key(wxRegKey::HKCU, "Software\\Microsoft\\Internet Explorer\\Main\\FeatureControl"
+                                 "\\FEATURE_BROWSER_EMULATION");
+    if (key.Create())
+        key.SetValue(program, wxWEBVIEWIE_EMU_IE11_FORCE); // 11001, whatever a page declares
+}
+#endif
 } // namespace
 
 wxBEGIN_EVENT_TABLE(WebFrame, wxFrame)
@@ -35,10 +56,13 @@ WebFrame::WebFrame(BroadcastThread& broadcast)
     webView = new wxWebViewEdge(this, wxID_ANY, "about:blank", wxDefaultPosition, wxDefaultSize,
                                 0, "wxWebView");
 #else
+#if defined(_WIN32)
+    UseModernIeMode();
+#endif
     webView = wxWebView::New(this, wxID_ANY, "about:blank", wxDefaultPosition, wxDefaultSize,
                              wxWebViewBackendDefault, 0, "wxWebView");
 #endif
-    panel = new LeftFrame(this, webView, broadcast);
+    panel = new LeftFrame(this, webView, broadcast, cameras);
 
     sizer = new wxBoxSizer(wxHORIZONTAL);
     sizer->Add(panel, 0, wxEXPAND | wxTOP | wxBOTTOM, 0);

@@ -156,12 +156,14 @@ else
 fi
 lab_keep "$SHOT" page-open.png
 
-# The tile runs of a full pane at the top of the list, row SEL selected.
-pane_rows() { # SEL
-    local i top out=()
-    for ((i = 0; 10 + 110 * i < bar_top; i++)); do
-        top=$((10 + 110 * i))
-        out+=("$top-$((top + 100 < bar_top ? top + 100 : bar_top)):$((i == $1 ? 160 : 96))")
+# The tile runs of a full pane scrolled down by OFFSET pixels (default 0,
+# the top of the list), row SEL selected.
+pane_rows() { # SEL [OFFSET]
+    local i top out=() offset=${2:-0}
+    for ((i = 0; 10 + 110 * i - offset < bar_top; i++)); do
+        top=$((10 + 110 * i - offset))
+        ((top + 100 > 0)) || continue
+        out+=("$((top > 0 ? top : 0))-$((top + 100 < bar_top ? top + 100 : bar_top)):$((i == $1 ? 160 : 96))")
     done
     echo "${out[*]}"
 }
@@ -172,8 +174,8 @@ await_tiles "a dozen tiles fill the pane down to the bar" 5 "$FIRST_ROWS"
 lab_keep "$SHOT" panel-12.png
 
 rows 12 19
-# The next tick after these scrolls back to the top; it must be over
-# before the list is scrolled. Nothing on screen shows it.
+# The next tick lays these out; it must be over before the list is
+# scrolled. Nothing on screen shows it.
 sleep 1.5
 S20=$LAB_DIR/twenty.ppm
 shot "$S20"
@@ -226,7 +228,8 @@ lab_check "bar and buttons unchanged after scrolling" \
 lab_check "no copy of the bar above it after scrolling" [ "$(lab_read bar-above "$SS" "$bar_top")" -eq 0 ]
 
 rows 20 99
-await_tiles "a hundred tiles: list back at the top, selection kept" 5 "$(pane_rows "$j")"
+await_tiles "a hundred tiles: the list stays where it was scrolled, selection kept" 5 \
+    "$(pane_rows "$j" "$offset")"
 S100=$LAB_DIR/hundred.ppm
 shot "$S100"
 lab_keep "$S100" panel-100.png
@@ -246,7 +249,7 @@ else
     lab_fail "Ba still listed 3 s after being 22 s silent"
 fi
 sleep 1.5 # one more tick: nobody else goes
-lab_check "the rest moved up one row" tiles_are "$(pane_rows $((j - 1)))"
+lab_check "the rest moved up one row" tiles_are "$(pane_rows $((j - 1)) "$offset")"
 
 # At its end the list has a spare row, so the last tile stands clear of
 # the bar; and the last tile is the last name.

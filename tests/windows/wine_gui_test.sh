@@ -49,6 +49,12 @@ lab_ns_bg app "$LAB_DIR/typed.out" "$KOVIL_SIM" --bind 127.0.0.14 --log "$TYPED_
 lab_must "simulated cameras listen" lab_wait_for 10 eval \
   'grep -q "^ready" "$LAB_DIR/cams.out" && grep -q "^ready" "$LAB_DIR/typed.out"'
 
+# The program lists itself for the IE back end's IE11 mode; the prefix is
+# kept between runs, so the value left by an earlier one goes first.
+EMULATION='HKCU\Software\Microsoft\Internet Explorer\Main\FeatureControl\FEATURE_BROWSER_EMULATION'
+EXE_NAME=${KOVIL_EXE##*/}
+lab_ns_exec app wine reg delete "$EMULATION" /v "$EXE_NAME" /f >/dev/null 2>&1 || true
+
 APP_OUT=$LAB_DIR/app.out
 APP_ERR=$LAB_DIR/app.err
 started=$(lab_now)
@@ -57,6 +63,10 @@ APP_PID=$LAB_PID
 WID=$(lab_wait_window "$TITLE" 60) || WID=
 took=$(lab_elapsed "$started" "$(lab_now)")
 lab_must "a window titled \"Kovil Discovery\" appears ($(printf %.1f "$took") s after launch)" test -n "$WID"
+
+emulation() { lab_ns_exec app wine reg query "$EMULATION" /v "$EXE_NAME" 2>/dev/null | tr -d '\r'; }
+lab_check "the IE back end is set to IE11 mode: $EXE_NAME = 11001 under FEATURE_BROWSER_EMULATION" \
+  eval '[[ $(emulation) =~ REG_DWORD[[:space:]]+0x2af9 ]]'
 
 probe() { lab_ns_exec app wine "$KOVIL_WINPROBE" "$1" 2>/dev/null | tr -d '\r'; }
 field() { sed -n "s/^$1 //p" <<<"$2"; }

@@ -2,13 +2,18 @@
 // the network. Each line read is one datagram handed to the window's
 // receive handler from a worker thread, as the endpoint would; a line
 // "@clock N" sets the clock to N seconds and "@clock +N" moves it on, so
-// expiry can be watched without waiting.
+// expiry can be watched without waiting. Every event of the web view's
+// page loads is printed to standard output as
+// "page <seconds since 1970> <navigating|navigated|loaded|error> <url> <code>",
+// and every change of the keyboard focus as "focus <class> <label>".
 #include "discovery/broadcast_thread.h"
 #include "base/now_seconds.h"
 #include "ui/web_frame.h"
 
 #include <wx/app.h>
 #include <wx/log.h>
+#include <wx/time.h>
+#include <wx/webview.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -97,6 +102,45 @@ private:
     std::thread worker;
 };
 
+void PrintPageEvent(wxWebViewEvent& event)
+{
+    const wxEventType type = event.GetEventType();
+    const char* kind = type == wxEVT_WEBVIEW_NAVIGATING ? "navigating"
+        : type == wxEVT_WEBVIEW_NAVIGATED               ? "navigated"
+        : type == wxEVT_WEBVIEW_LOADED                  ? "loaded"
+                                                        : "error";
+    const wxLongLong ms = wxGetUTCTimeMillis();
+    std::printf("page %lld.%03lld %s %s %d\n", (ms / 1000).GetValue(), (ms % 1000).GetValue(),
+                kind, static_cast<const char*>(event.GetURL().utf8_str()), event.GetInt());
+    event.Skip();
+}
+
+// Checked whenever the event loop runs dry.
+void PrintFocusChange(wxIdleEvent& event)
+{
+    static wxWindow* last = nullptr;
+    wxWindow* focus = wxWindow::FindFocus();
+    if (focus != last) {
+        last = focus;
+        const wxString kind = focus ? wxString(focus->GetClassInfo()->GetClassName()) : "none";
+        const wxString label = focus ? focus->GetLabel() : wxString();
+        std::printf("focus %s %s\n", static_cast<const char*>(kind.utf8_str()),
+                    static_cast<const char*>(label.utf8_str()));
+    }
+    event.Skip();
+}
+
+void TracePageEvents(wxWindow* frame)
+{
+    wxWindow* view = wxWindow::FindWindowByName("wxWebView", frame);
+    if (!view)
+        return;
+    view->Bind(wxEVT_WEBVIEW_NAVIGATING, &PrintPageEvent);
+    view->Bind(wxEVT_WEBVIEW_NAVIGATED, &PrintPageEvent);
+    view->Bind(wxEVT_WEBVIEW_LOADED, &PrintPageEvent);
+    view->Bind(wxEVT_WEBVIEW_ERROR, &PrintPageEvent);
+}
+
 } // namespace
 
 class HostApp : public wxApp {
@@ -115,6 +159,8 @@ public:
             feed.Stop();
             event.Skip();
         });
+        TracePageEvents(frame);
+        Bind(wxEVT_IDLE, &PrintFocusChange);
         frame->Show(true);
         feedPath = argv[1].ToStdString();
         feed.Start(feedPath.c_str(), frame);
