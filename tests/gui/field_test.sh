@@ -7,13 +7,8 @@
 # answers slowly.
 set -euo pipefail
 source "${KOVIL_LAB:?}/lab.sh"
-lab_require_root
-for tool in Xvfb xdotool import convert xclip; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing" >&2; exit 77; }
-done
-lab_init
-: "${KOVIL_PANEL_HOST:?}" "${KOVIL_SIM:?}" "${KOVIL_ARTIFACTS:?}"
-mkdir -p "$KOVIL_ARTIFACTS"
+lab_require_tools Xvfb xdotool import convert xclip
+lab_begin KOVIL_PANEL_HOST KOVIL_SIM KOVIL_ARTIFACTS
 PY=/usr/bin/python3
 
 # Reads the pane out of screenshots, the X server's cursor and popups.
@@ -446,7 +441,7 @@ else
         timeout 20 import -window "$box" "$KOVIL_ARTIFACTS/no-browser.png" || true
         xdotool windowfocus --sync "$box"
         key Return
-        lab_wait_for 5 bash -c '! xdotool search --onlyvisible --name "^Open in Browser$" >/dev/null' || true
+        lab_wait_for 5 lab_window_gone '^Open in Browser$' || true
     else
         lab_fail "no message box after Open in Browser without a browser"
     fi
@@ -471,14 +466,13 @@ done
 
 # Tab still goes from the list to both buttons and on to the web view;
 # Space presses the button that has the focus.
-window_gone() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 dialog_shown() { lab_wait_window "$1" 5 >/dev/null; }
 close_dialog() { # TITLE_REGEX KEY
     local d
     d=$(lab_wait_window "$1" 1) || return 0
     xdotool windowfocus --sync "$d"
     key "$2"
-    lab_wait_for 5 window_gone "$1" || return 1
+    lab_wait_for 5 lab_window_gone "$1" || return 1
     # The main window gives the focus back to the button once it is active.
     xdotool windowfocus --sync "$W"
     lab_wait_for 3 focus_is "wxButton ${3:-About}"
