@@ -25,6 +25,16 @@ bool Holds(const std::vector<T>& list, const T& item)
     return std::find(list.begin(), list.end(), item) != list.end();
 }
 
+template <class T>
+bool Erase(std::vector<T>& list, const T& item)
+{
+    const auto found = std::find(list.begin(), list.end(), item);
+    if (found == list.end())
+        return false;
+    list.erase(found);
+    return true;
+}
+
 } // namespace
 
 BroadcastThread::BroadcastThread() : wxThread(wxTHREAD_JOINABLE) {}
@@ -55,6 +65,20 @@ void BroadcastThread::AddManualRange(HostRange range)
         manualRanges.push_back(range);
         ++manualVersion;
     }
+}
+
+void BroadcastThread::RemoveManualAddress(const std::string& address)
+{
+    wxMutexLocker guard(manualLock);
+    if (Erase(manualAddresses, address))
+        ++manualVersion;
+}
+
+void BroadcastThread::RemoveManualRange(HostRange range)
+{
+    wxMutexLocker guard(manualLock);
+    if (Erase(manualRanges, range))
+        ++manualVersion;
 }
 
 void BroadcastThread::PrintCardFailure(const NetworkCard& card, std::int32_t result)

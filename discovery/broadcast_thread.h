@@ -32,6 +32,10 @@ public:
     void AddManualAddress(std::string address);
     // Interface thread. A range held already is ignored.
     void AddManualRange(HostRange range);
+    // Interface thread: no longer asked from the next cycle on. One not
+    // held is ignored.
+    void RemoveManualAddress(const std::string& address);
+    void RemoveManualRange(HostRange range);
 
     std::atomic<bool> stop{false};
     // Stored before Run and left alone while the thread runs; not owned.

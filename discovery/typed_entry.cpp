@@ -158,24 +158,34 @@ TypedEntry ParseTypedEntry(std::string_view typed)
     return entry;
 }
 
+bool TypedEntries::Holds(const TypedEntry& entry) const
+{
+    return std::any_of(kept.begin(), kept.end(), [&entry](const KeptEntry& held) {
+        return held.entry.kind == entry.kind
+            && (entry.kind == EntryKind::Address ? held.entry.address == entry.address
+                                                 : held.entry.range == entry.range);
+    });
+}
+
 TypedEntry TypedEntries::Accept(std::string_view text)
 {
     TypedEntry entry = ParseTypedEntry(text);
-    const bool known =
-        entry.kind == EntryKind::Address
-            ? std::find(addresses.begin(), addresses.end(), entry.address) != addresses.end()
-        : entry.kind == EntryKind::Range
-            ? std::find(ranges.begin(), ranges.end(), entry.range) != ranges.end()
-            : true;
-    if (known)
+    const bool taken = entry.kind == EntryKind::Address || entry.kind == EntryKind::Range;
+    if (!taken || Holds(entry))
         return entry;
     if (Count() >= MaxTypedEntries)
         return Refusal(std::string(Trimmed(text)) + " would be entry " + Grouped(Count() + 1)
                        + "; at most " + Grouped(MaxTypedEntries)
                        + " addresses and ranges can be entered");
-    if (entry.kind == EntryKind::Address)
-        addresses.push_back(entry.address);
-    else
-        ranges.push_back(entry.range);
+    kept.push_back({std::string(Trimmed(text)), entry});
     return entry;
+}
+
+std::optional<KeptEntry> TypedEntries::Remove(std::size_t index)
+{
+    if (index >= kept.size())
+        return std::nullopt;
+    KeptEntry removed = std::move(kept[index]);
+    kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(index));
+    return removed;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,14 +51,25 @@ struct TypedEntry {
 // that address. Text is UTF-8; only ASCII can be an address.
 TypedEntry ParseTypedEntry(std::string_view text);
 
-// The entries a program has taken, which it keeps to MaxTypedEntries.
-// The same entry typed again is taken again but not counted twice.
+// An entry taken, with its text as typed less the surrounding spaces.
+struct KeptEntry {
+    std::string text;
+    TypedEntry entry;
+};
+
+// The entries a program has taken, which it keeps to MaxTypedEntries, in
+// the order taken. The same entry typed again, in any form, is taken again
+// but not kept twice.
 class TypedEntries {
 public:
     TypedEntry Accept(std::string_view text);
-    std::size_t Count() const { return addresses.size() + ranges.size(); }
+    std::size_t Count() const { return kept.size(); }
+    const std::vector<KeptEntry>& Kept() const { return kept; }
+    // Takes the entry at index out again and returns it; none past the end.
+    std::optional<KeptEntry> Remove(std::size_t index);
 
 private:
-    std::vector<std::string> addresses;
-    std::vector<HostRange> ranges;
+    bool Holds(const TypedEntry& entry) const;
+
+    std::vector<KeptEntry> kept;
 };

@@ -2,6 +2,7 @@
 
 #include "ui/about_dialog.h"
 #include "discovery/broadcast_thread.h"
+#include "discovery/typed_address_file.h"
 #include "registry/camera_registry.h"
 #include "tiles/camera_page.h"
 #include "tiles/camera_table.h"
@@ -9,6 +10,7 @@
 #include "base/now_seconds.h"
 #include "ui/panel_style.h"
 #include "ui/tile_painter.h"
+#include "ui/typed_addresses_dialog.h"
 
 #include <wx/button.h>
 #include <wx/clipbrd.h>
@@ -34,6 +36,7 @@ wxBEGIN_EVENT_TABLE(LeftFrame, wxScrolledWindow)
     EVT_MENU(ID_OpenInBrowser, LeftFrame::OnOpenInBrowser)
     EVT_MENU(ID_CopyAddress, LeftFrame::OnCopyAddress)
     EVT_MENU(ID_CopyAllCameras, LeftFrame::OnCopyAllCameras)
+    EVT_MENU(ID_TypedAddresses, LeftFrame::OnTypedAddresses)
 wxEND_EVENT_TABLE()
 
 namespace {
@@ -55,11 +58,17 @@ LeftFrame::LeftFrame(wxWindow* parent, wxWebView* webView, BroadcastThread& broa
                [this](std::int32_t contentHeight) { Relayout(contentHeight); }}),
       webView(webView),
       broadcast(broadcast),
+      typedEntries(TypedAddressFilePath()),
       registry(registry)
 {
     aboutButton = new wxButton(this, ID_About, "About");
     detectButton = new wxButton(this, ID_DetectCamera, "Detect Camera");
     SetBackgroundColour(PanelStyle::Background);
+
+    // Before the broadcast thread's first cycle: the window is made first.
+    typedEntries.Load();
+    for (const KeptEntry& kept : typedEntries.Kept())
+        AskFor(kept.entry);
 
     // Without a web engine the toolkit gives no web view; the list still works.
     if (webView) {
@@ -348,6 +357,9 @@ void LeftFrame::ShowContextMenu(const wxPoint& at, const std::optional<Tile>& ti
         menu.Append(ID_CopyAddress, "Copy Address")->Enable(!AddressOf(*tile).empty());
     }
     menu.Append(ID_CopyAllCameras, "Copy All Cameras");
+    if (tile)
+        menu.AppendSeparator();
+    menu.Append(ID_TypedAddresses, wxString::FromUTF8("Typed Addresses\xe2\x80\xa6"));
     PopupMenu(&menu, at);
 }
 
@@ -398,6 +410,31 @@ void LeftFrame::OnCopyAllCameras(wxCommandEvent&)
     CopyToClipboard(CameraTableText(CameraTableRows(cameras.InOrder(), registry.Snapshot())));
 }
 
+void LeftFrame::OnTypedAddresses(wxCommandEvent&)
+{
+    TypedAddressesDialog dialog(
+        GetParent(),
+        [this] {
+            std::vector<wxString> texts;
+            for (const KeptEntry& kept : typedEntries.Kept())
+                texts.push_back(wxString::FromUTF8(kept.text));
+            return texts;
+        },
+        [this](std::size_t index) { RemoveEntry(index); });
+    dialog.ShowModal();
+}
+
+void LeftFrame::RemoveEntry(std::size_t index)
+{
+    const std::optional<KeptEntry> removed = typedEntries.Remove(index);
+    if (!removed)
+        return;
+    if (removed->entry.kind == EntryKind::Address)
+        broadcast.RemoveManualAddress(removed->entry.address);
+    else
+        broadcast.RemoveManualRange(removed->entry.range);
+}
+
 void LeftFrame::CopyToClipboard(const wxString& text)
 {
     // A clipboard that cannot be opened leaves things as they were, without
@@ -431,10 +468,8 @@ void LeftFrame::AcceptEntry(const wxString& typed)
     const TypedEntry entry = typedEntries.Accept(std::string(utf8.data(), utf8.length()));
     switch (entry.kind) {
     case EntryKind::Address:
-        broadcast.AddManualAddress(entry.address);
-        break;
     case EntryKind::Range:
-        broadcast.AddManualRange(entry.range);
+        AskFor(entry);
         break;
     case EntryKind::Refused:
         wxMessageBox(wxString::FromUTF8(entry.refusal), "Manual Camera Detection",
@@ -443,4 +478,12 @@ void LeftFrame::AcceptEntry(const wxString& typed)
     case EntryKind::Nothing:
         break;
     }
+}
+
+void LeftFrame::AskFor(const TypedEntry& entry)
+{
+    if (entry.kind == EntryKind::Address)
+        broadcast.AddManualAddress(entry.address);
+    else if (entry.kind == EntryKind::Range)
+        broadcast.AddManualRange(entry.range);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "discovery/typed_entry.h"
+#include "discovery/remembered_entries.h"
 #include "tiles/camera_list_model.h"
 #include "tiles/page_load_watch.h"
 
@@ -23,6 +23,7 @@ enum {
     ID_OpenInBrowser = 6003,
     ID_CopyAddress = 6004,
     ID_CopyAllCameras = 6005,
+    ID_TypedAddresses = 6006,
 };
 
 // The left pane: one tile per camera over a dark background, and a bar with
@@ -51,6 +52,7 @@ public:
     void OnOpenInBrowser(wxCommandEvent& event);
     void OnCopyAddress(wxCommandEvent& event);
     void OnCopyAllCameras(wxCommandEvent& event);
+    void OnTypedAddresses(wxCommandEvent& event);
 
     void ScrollWindow(int dx, int dy, const wxRect* rect = nullptr) override;
 
@@ -62,6 +64,9 @@ private:
     // Hands a typed address or range to the broadcast thread, or tells the
     // user why it cannot be swept.
     void AcceptEntry(const wxString& typed);
+    // Hands an entry taken, typed now or remembered, to the broadcast thread.
+    void AskFor(const TypedEntry& entry);
+    void RemoveEntry(std::size_t index);
 
     void TakeKeyboardFocus();
     void OpenPage(const Tile& tile);
@@ -83,7 +88,7 @@ private:
     CameraListModel cameras;
     wxWebView* webView;
     BroadcastThread& broadcast;
-    TypedEntries typedEntries;
+    RememberedEntries typedEntries;
     const CameraRegistry& registry;
     wxButton* aboutButton;
     wxButton* detectButton;

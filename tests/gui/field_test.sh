@@ -383,8 +383,8 @@ sleep 0.5
 read -r mx my mw mh < <(popups | head -1)
 echo "tile menu at $mx,$my, ${mw}x$mh"
 timeout 20 import -window root -depth 8 "ppm:$LAB_DIR/menu.ppm"
-# The shot for the README: the pane and the menu beside it.
-convert "$LAB_DIR/menu.ppm" -crop "$((mx + mw + 20 > 460 ? mx + mw + 20 : 460))x$((my + mh + 90))+0+0" \
+# The shot for the README: the tile, its menu and the page beside them.
+convert "$LAB_DIR/menu.ppm" -crop "$((mx + mw + 160))x$((my + mh + 40 - 110))+0+110" \
     +repage "$KOVIL_ARTIFACTS/context-menu.png"
 # Column x 18, left of the menu, which opens at the pointer.
 lab_check "the right-click selects the tile under it" \

@@ -508,4 +508,34 @@ TEST_F(BroadcastThreadTest, TheInterfaceThreadNeverWaitsForTheSends)
     EXPECT_EQ(ByCycle(endpoint.Sends())[cycle + 1].at(1), "10.0.0.2");
 }
 
+TEST_F(BroadcastThreadTest, RemovedAddressesAndRangesAreNotAskedFromTheNextCycleOn)
+{
+    thread->AddManualAddress("10.0.0.1");
+    thread->AddManualAddress("10.0.0.2");
+    thread->AddManualRange(Range("10.9.0.1", 10));
+    thread->AddManualRange(Range("10.8.0.1", 250));
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return Numeric(endpoint.Sends()) >= 100; }));
+    thread->RemoveManualAddress("10.0.0.1");
+    thread->RemoveManualRange(Range("10.9.0.1", 10));
+    thread->RemoveManualAddress("10.0.0.3");           // never typed
+    thread->RemoveManualRange(Range("10.7.0.1", 5));   // never typed
+    const int removed = FakeClock::reads;
+    ASSERT_TRUE(WaitFor([&] { return Numeric(endpoint.Sends()) >= 260; }));
+    ASSERT_TRUE(WaitForCycles(3));
+    Stop();
+
+    std::vector<std::string> hosts;
+    for (const Sent& s : endpoint.Sends()) {
+        if (s.cycle > removed + 1) {
+            EXPECT_NE(s.address, "10.0.0.1") << "cycle " << s.cycle;
+        }
+        if (s.numeric)
+            hosts.push_back(s.address);
+    }
+    // The sweep went on where it was, and only over what was typed.
+    EXPECT_EQ(hosts, Join(Hosts("10.9.0.1", 0, 10), Hosts("10.8.0.1", 0, 250)));
+    EXPECT_EQ(ByCycle(endpoint.Sends()).rbegin()->second.back(), "10.0.0.2");
+}
+
 } // namespace

@@ -218,4 +218,43 @@ TEST(TypedEntriesTest, RefusedAndEmptyEntriesDoNotCount)
     EXPECT_EQ(entries.Count(), 1u);
 }
 
+TEST(TypedEntriesTest, KeptInOrderAsTypedAndRemovedAgain)
+{
+    TypedEntries entries;
+    entries.Accept("  10.1.5.20 ");
+    entries.Accept("10.1.6.0/24");
+    entries.Accept("10.1.6.1-254"); // the same range: not kept twice
+    entries.Accept("10.1.7.1-3");
+    ASSERT_EQ(entries.Count(), 3u);
+    std::vector<std::string> texts;
+    for (const KeptEntry& kept : entries.Kept())
+        texts.push_back(kept.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"10.1.5.20", "10.1.6.0/24", "10.1.7.1-3"}));
+    EXPECT_EQ(Outcome(entries.Kept()[1].entry), "range 10.1.6.1-10.1.6.254 (254)");
+
+    const std::optional<KeptEntry> removed = entries.Remove(1);
+    ASSERT_TRUE(removed.has_value());
+    EXPECT_EQ(removed->text, "10.1.6.0/24");
+    EXPECT_EQ(Outcome(removed->entry), "range 10.1.6.1-10.1.6.254 (254)");
+    EXPECT_EQ(entries.Count(), 2u);
+    EXPECT_EQ(entries.Kept()[1].text, "10.1.7.1-3");
+    EXPECT_EQ(entries.Remove(2), std::nullopt);
+
+    // Taken out, it can be typed again, and counts again.
+    entries.Accept("10.1.6.1-254");
+    ASSERT_EQ(entries.Count(), 3u);
+    EXPECT_EQ(entries.Kept()[2].text, "10.1.6.1-254");
+}
+
+TEST(TypedEntriesTest, ARemovalMakesRoomUnderTheLimit)
+{
+    TypedEntries entries;
+    for (std::size_t i = 0; i < MaxTypedEntries; ++i)
+        ASSERT_EQ(entries.Accept("10.2.0." + std::to_string(i + 1)).kind, EntryKind::Address);
+    EXPECT_EQ(entries.Accept("10.2.1.1").kind, EntryKind::Refused);
+    ASSERT_TRUE(entries.Remove(0).has_value());
+    EXPECT_EQ(entries.Accept("10.2.1.1").kind, EntryKind::Address);
+    EXPECT_EQ(entries.Count(), MaxTypedEntries);
+}
+
 } // namespace

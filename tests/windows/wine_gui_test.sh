@@ -54,6 +54,10 @@ lab_must "simulated cameras listen" lab_wait_for 10 eval \
 EMULATION='HKCU\Software\Microsoft\Internet Explorer\Main\FeatureControl\FEATURE_BROWSER_EMULATION'
 EXE_NAME=${KOVIL_EXE##*/}
 lab_ns_exec app wine reg delete "$EMULATION" /v "$EXE_NAME" /f >/dev/null 2>&1 || true
+# Typed addresses are kept in %APPDATA%; none from an earlier run, none left.
+forget_typed() { rm -rf -- "$WINEPREFIX"/drive_c/users/*/AppData/Roaming/kovil-discovery; }
+forget_typed
+lab_on_exit forget_typed
 
 APP_OUT=$LAB_DIR/app.out
 APP_ERR=$LAB_DIR/app.err
