@@ -347,8 +347,7 @@ void LeftFrame::OnContextMenu(wxContextMenuEvent& event)
 
 void LeftFrame::ShowContextMenu(const wxPoint& at, const std::optional<Tile>& tile)
 {
-    // The one place the menu is made; commands for every tile's menu and
-    // the panel's own go at its end.
+    // Both menus are made here alone; a command for both goes at the end.
     wxMenu menu;
     if (tile) {
         const bool opens = CameraPage(tile->addresses).has_value();

@@ -29,6 +29,8 @@ public:
 
 private:
     BroadcastThread& broadcast;
+    // Also read by the panel, from its event handlers only: the panel, a
+    // child window, is destroyed after it, when no event comes any more.
     CameraRegistry cameras;
     wxTimer timer;
     LeftFrame* panel;
