@@ -173,8 +173,8 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
         self.server_name, self.server_port = self.server_address[:2]
 
 
-for spec in sys.argv[3:]:
-    address, _, kind = spec.partition("=")
+for arg in sys.argv[3:]:
+    address, _, kind = arg.partition("=")
     server = Server((address, 80), Handler)
     server.redirect = kind == "redirect"
     threading.Thread(target=server.serve_forever, daemon=True).start()
