@@ -11,34 +11,10 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 discovery=$root/discovery
-cxx=x86_64-w64-mingw32-g++-posix
 program=$here/win32_network_cards_test.cpp
 [[ ${1:-} == --bench ]] && program=$root/tests/bench/win32_network_cards_bench.cpp
-
-skip() {
-    echo "skipped: $*" >&2
-    exit 77
-}
-command -v "$cxx" >/dev/null || skip "$cxx is missing (g++-mingw-w64-x86-64-posix)"
-command -v wine >/dev/null && command -v wineserver >/dev/null || skip "wine is missing"
-[[ $(id -u) -eq 0 ]] || skip "a private network namespace needs root"
-unshare -n true 2>/dev/null || skip "unshare -n is not permitted here"
-
-work=$(mktemp -d /tmp/kovil-win32-cards.XXXXXX)
-export WINEPREFIX=${KOVIL_WINEPREFIX:-$work/prefix}
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
-cleanup() {
-    wineserver -k 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-if [[ -n ${KOVIL_WINEPREFIX:-} ]]; then
-    exec 9>"$KOVIL_WINEPREFIX.lock"
-    flock -w 600 9 || { echo "$KOVIL_WINEPREFIX is in use" >&2; exit 1; }
-fi
+source "$root/tests/lab/wine_test.sh"
+wine_test_begin win32-cards
 
 "$cxx" -std=c++17 -static -O2 -Wall -Wextra -Wpedantic -Werror -I"$root" \
     "$discovery/ipv4_address.cpp" "$discovery/network_cards.cpp" \
@@ -46,10 +22,7 @@ fi
     "$discovery/receive_trace.cpp" "$program" \
     -o "$work/cards.exe" -liphlpapi -lws2_32 || exit 1
 
-# A server of this prefix left running outside would report the machine's
-# own cards, and send on its network.
-wineserver -k 2>/dev/null
-wineserver -w
+wine_fresh_server
 
 cd "$work" || exit 1
 timeout 240 sh "$here/with_cards.sh" bash -c '
