@@ -1,0 +1,35 @@
+#pragma once
+
+#include "diagnosis/reception_recorder.h"
+#include "diagnosis/send_recorder.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A typed entry's requests, with the card whose subnet holds it, where one
+// does; otherwise the system's routes choose and the card is not known.
+struct TypedReport {
+    std::string entry;
+    std::string card;
+    RequestResult result;
+};
+
+// Everything a user needs to see why a camera does not show: what was
+// sent and how it went, where the answers must come back, what came back.
+struct DiagnosisReport {
+    std::uint16_t port = 0; // the socket's own; 0 until the system gave it one
+    RequestResult limited;
+    std::vector<CardRequest> interfaces;
+    std::vector<TypedReport> typed;
+    ReceptionCounts received;
+    std::uint64_t cameras = 0;
+    std::vector<std::string> hints;
+};
+
+DiagnosisReport ComposeReport(const SendRecord& sends, const ReceptionCounts& received,
+                              std::uint16_t port, std::size_t cameras);
+
+// Dotted IPv4 text of an address in host byte order.
+std::string DottedText(std::uint32_t address);

@@ -1,0 +1,68 @@
+#include "diagnosis/reception_recorder.h"
+
+#include <algorithm>
+
+static_assert(std::tuple_size_v<decltype(RejectionCounts::sources)>
+                  == ReceptionRecorder::KeptSources,
+              "one place for the number of kept sources");
+
+const char* RejectionName(Rejection reason)
+{
+    switch (reason) {
+    case Rejection::Empty:
+        return "empty";
+    case Rejection::NotJson:
+        return "not JSON";
+    case Rejection::NotAnObject:
+        return "not an object";
+    case Rejection::NoIp:
+        return "no ip";
+    case Rejection::RegistryFull:
+        return "registry full";
+    }
+    return "";
+}
+
+std::uint64_t ReceptionCounts::Datagrams() const
+{
+    std::uint64_t total = answers;
+    for (const RejectionCounts& reason : rejected)
+        total += reason.count;
+    return total;
+}
+
+void ReceptionRecorder::Reject(Rejection reason, std::uint32_t source)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    RejectionCounts& counts = rejected[static_cast<std::size_t>(reason)];
+    ++counts.count;
+
+    SourceCount* const begin = counts.sources.data();
+    SourceCount* const end = begin + counts.kept;
+    SourceCount* found = std::find_if(begin, end,
+                               [source](const SourceCount& kept) { return kept.address == source; });
+    SourceCount moving{source, 0};
+    if (found != end) {
+        moving = *found;
+    } else if (counts.kept < KeptSources) {
+        ++counts.kept;
+        found = end;
+    } else {
+        found = end - 1; // the oldest goes
+    }
+    ++moving.count;
+    // Latest first: the ones before its place move one down.
+    std::move_backward(begin, found, found + 1);
+    *begin = moving;
+}
+
+ReceptionCounts ReceptionRecorder::Counts() const
+{
+    ReceptionCounts counts;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        counts.rejected = rejected;
+    }
+    counts.answers = answers.load(std::memory_order_relaxed);
+    return counts;
+}

@@ -1,0 +1,100 @@
+#include "diagnosis/report_json.h"
+
+#include "diagnosis/diagnosis_report.h"
+
+#include <cjson/cJSON.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+struct TreeDeleter {
+    void operator()(cJSON* tree) const { cJSON_Delete(tree); }
+};
+
+void AddResult(cJSON* object, const RequestResult& result)
+{
+    cJSON_AddBoolToObject(object, "sent", result.sent);
+    if (result.tried && !result.sent)
+        cJSON_AddStringToObject(object, "error", result.error.c_str());
+    else
+        cJSON_AddNullToObject(object, "error");
+}
+
+void AddCount(cJSON* object, const char* name, std::uint64_t count)
+{
+    cJSON_AddNumberToObject(object, name, static_cast<double>(count));
+}
+
+cJSON* Interface(const CardRequest& card)
+{
+    cJSON* object = cJSON_CreateObject();
+    cJSON_AddStringToObject(object, "name", card.name.c_str());
+    cJSON_AddStringToObject(object, "address", DottedText(card.address).c_str());
+    cJSON_AddNumberToObject(object, "prefix", card.prefix);
+    cJSON_AddStringToObject(object, "broadcast", DottedText(card.broadcast).c_str());
+    AddResult(object, card.result);
+    return object;
+}
+
+cJSON* Typed(const TypedReport& typed)
+{
+    cJSON* object = cJSON_CreateObject();
+    cJSON_AddStringToObject(object, "entry", typed.entry.c_str());
+    AddResult(object, typed.result);
+    return object;
+}
+
+cJSON* Rejected(const RejectionCounts& counts)
+{
+    cJSON* object = cJSON_CreateObject();
+    AddCount(object, "count", counts.count);
+    cJSON* sources = cJSON_AddArrayToObject(object, "sources");
+    for (std::size_t i = 0; i < counts.kept; ++i)
+        cJSON_AddItemToArray(sources,
+                             cJSON_CreateString(DottedText(counts.sources[i].address).c_str()));
+    return object;
+}
+
+cJSON* Received(const ReceptionCounts& received)
+{
+    cJSON* object = cJSON_CreateObject();
+    AddCount(object, "datagrams", received.Datagrams());
+    AddCount(object, "answers", received.answers);
+    cJSON* rejected = cJSON_AddObjectToObject(object, "rejected");
+    for (std::size_t i = 0; i < RejectionCount; ++i)
+        cJSON_AddItemToObject(rejected, RejectionName(static_cast<Rejection>(i)),
+                              Rejected(received.rejected[i]));
+    return object;
+}
+
+} // namespace
+
+std::string ReportJson(const DiagnosisReport& report)
+{
+    std::unique_ptr<cJSON, TreeDeleter> root(cJSON_CreateObject());
+    cJSON_AddNumberToObject(root.get(), "port", report.port);
+
+    cJSON* limited = cJSON_AddObjectToObject(root.get(), "limited_broadcast");
+    AddResult(limited, report.limited);
+
+    cJSON* interfaces = cJSON_AddArrayToObject(root.get(), "interfaces");
+    for (const CardRequest& card : report.interfaces)
+        cJSON_AddItemToArray(interfaces, Interface(card));
+
+    cJSON* typed = cJSON_AddArrayToObject(root.get(), "typed");
+    for (const TypedReport& entry : report.typed)
+        cJSON_AddItemToArray(typed, Typed(entry));
+
+    cJSON_AddItemToObject(root.get(), "received", Received(report.received));
+    AddCount(root.get(), "cameras", report.cameras);
+
+    cJSON* hints = cJSON_AddArrayToObject(root.get(), "hints");
+    for (const std::string& hint : report.hints)
+        cJSON_AddItemToArray(hints, cJSON_CreateString(hint.c_str()));
+
+    std::unique_ptr<char, decltype(&cJSON_free)> printed(cJSON_PrintUnformatted(root.get()),
+                                                        &cJSON_free);
+    return printed ? std::string(printed.get()) : std::string();
+}

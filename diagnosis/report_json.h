@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+struct DiagnosisReport;
+
+// The report as one JSON object on one line, without a newline:
+// {"port", "limited_broadcast": {"sent", "error"}, "interfaces": [{"name",
+// "address", "prefix", "broadcast", "sent", "error"}], "typed": [{"entry",
+// "sent", "error"}], "received": {"datagrams", "answers", "rejected":
+// {reason: {"count", "sources"}}}, "cameras", "hints"}. Every reason is
+// there, also with a count of 0; an error is null unless a send failed.
+std::string ReportJson(const DiagnosisReport& report);

@@ -1,0 +1,60 @@
+#include "diagnosis/report_text.h"
+
+#include "diagnosis/diagnosis_report.h"
+
+namespace {
+
+std::string Outcome(const RequestResult& result)
+{
+    if (!result.tried)
+        return "not tried yet";
+    return result.sent ? "sent" : "not sent: " + result.error;
+}
+
+std::string Sources(const RejectionCounts& counts)
+{
+    std::string text;
+    for (std::size_t i = 0; i < counts.kept; ++i) {
+        text += i == 0 ? ", latest from " : ", ";
+        text += DottedText(counts.sources[i].address) + " ("
+            + std::to_string(counts.sources[i].count) + ')';
+    }
+    return text;
+}
+
+} // namespace
+
+std::string ReportText(const DiagnosisReport& report)
+{
+    std::string text = "Answers must reach UDP port "
+        + (report.port != 0 ? std::to_string(report.port) : std::string("(not known yet)"))
+        + " of this computer.\n";
+
+    text += "Requests:\n";
+    text += "  255.255.255.255: " + Outcome(report.limited) + '\n';
+    for (const CardRequest& card : report.interfaces)
+        text += "  " + DottedText(card.broadcast) + " on " + card.name + " ("
+            + DottedText(card.address) + '/' + std::to_string(card.prefix)
+            + "): " + Outcome(card.result) + '\n';
+    for (const TypedReport& typed : report.typed)
+        text += "  typed " + typed.entry + (typed.card.empty() ? "" : " on " + typed.card) + ": "
+            + Outcome(typed.result) + '\n';
+
+    const ReceptionCounts& received = report.received;
+    text += "Received: " + std::to_string(received.Datagrams()) + " datagrams, "
+        + std::to_string(received.answers) + " camera answers\n";
+    for (std::size_t i = 0; i < RejectionCount; ++i) {
+        const RejectionCounts& counts = received.rejected[i];
+        if (counts.count > 0)
+            text += "  " + std::string(RejectionName(static_cast<Rejection>(i))) + ": "
+                + std::to_string(counts.count) + Sources(counts) + '\n';
+    }
+    text += "Cameras listed: " + std::to_string(report.cameras) + '\n';
+
+    text += "Hints:\n";
+    if (report.hints.empty())
+        text += "  none\n";
+    for (const std::string& hint : report.hints)
+        text += "  " + hint + '\n';
+    return text;
+}

@@ -1,0 +1,60 @@
+#include "diagnosis/send_recorder.h"
+
+#include "discovery/send_error.h"
+
+#include <algorithm>
+
+RequestResult ResultOf(std::int32_t sendResult)
+{
+    RequestResult result;
+    result.tried = true;
+    result.sent = sendResult == 0;
+    if (!result.sent) {
+        result.unreachable = SendNetworkUnreachable(sendResult);
+        result.error = SendErrorText(sendResult);
+    }
+    return result;
+}
+
+void SendRecorder::Broadcast(const RequestResult& limited, std::vector<CardRequest> cards)
+{
+    if (cards.size() > MaxCards)
+        cards.resize(MaxCards);
+    std::lock_guard<std::mutex> guard(lock);
+    this->limited = limited;
+    this->cards = std::move(cards);
+    for (TypedState& state : typed)
+        state.failedThisCycle = false;
+}
+
+void SendRecorder::Typed(const std::string& entry, std::uint32_t host,
+                         const RequestResult& result)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    auto found = std::find_if(typed.begin(), typed.end(),
+                              [&](const TypedState& state) { return state.latest.entry == entry; });
+    if (found == typed.end()) {
+        if (typed.size() >= MaxTyped)
+            return;
+        found = typed.insert(typed.end(), TypedState{{entry, host, {}}, false, {}});
+    }
+    found->latest.result = result;
+    if (!result.sent) {
+        found->failedThisCycle = true;
+        found->failure = result;
+    }
+}
+
+SendRecord SendRecorder::Record() const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    SendRecord record{limited, cards, {}};
+    record.typed.reserve(typed.size());
+    for (const TypedState& state : typed) {
+        TypedRequest request = state.latest;
+        if (state.failedThisCycle)
+            request.result = state.failure;
+        record.typed.push_back(std::move(request));
+    }
+    return record;
+}

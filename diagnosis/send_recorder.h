@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// What became of one request.
+struct RequestResult {
+    bool tried = false;
+    bool sent = false;
+    bool unreachable = false; // failed for want of a route to the network
+    std::string error;        // the failure in words; empty unless it failed
+};
+
+// From an endpoint's result: 0, or a negated socket error.
+RequestResult ResultOf(std::int32_t sendResult);
+
+// A card's subnet broadcast; addresses in host byte order.
+struct CardRequest {
+    std::string name;
+    std::uint32_t address = 0;
+    int prefix = 0;
+    std::uint32_t broadcast = 0;
+    RequestResult result;
+};
+
+// An address or range the user typed. host is the address, or a range's
+// first host, which says what card the requests leave by.
+struct TypedRequest {
+    std::string entry;
+    std::uint32_t host = 0;
+    RequestResult result;
+};
+
+struct SendRecord {
+    RequestResult limited; // 255.255.255.255
+    std::vector<CardRequest> cards;
+    std::vector<TypedRequest> typed;
+};
+
+// The requests of the latest discovery cycle, told by the broadcast thread
+// and read by any thread. Bounded: cards and typed entries past their
+// limits are left out.
+class SendRecorder {
+public:
+    static constexpr std::size_t MaxCards = 64;
+    static constexpr std::size_t MaxTyped = 64;
+
+    // One broadcast: it replaces the last one's, so a card that went away
+    // is gone from the record. A new cycle begins for the typed entries.
+    void Broadcast(const RequestResult& limited, std::vector<CardRequest> cards);
+    // Every request to a typed entry, a range's hosts under the range's
+    // entry. A failure stands until the next broadcast, though later
+    // requests of the cycle go out.
+    void Typed(const std::string& entry, std::uint32_t host, const RequestResult& result);
+
+    SendRecord Record() const;
+
+private:
+    struct TypedState {
+        TypedRequest latest;
+        bool failedThisCycle = false;
+        RequestResult failure;
+    };
+
+    mutable std::mutex lock;
+    RequestResult limited;
+    std::vector<CardRequest> cards;
+    std::vector<TypedState> typed;
+};

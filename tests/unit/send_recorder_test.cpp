@@ -1,0 +1,112 @@
+#include "diagnosis/send_recorder.h"
+#include "discovery/send_error.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+namespace {
+
+const RequestResult Sent = ResultOf(0);
+const RequestResult Unreachable = ResultOf(-ENETUNREACH);
+const RequestResult NoRoute = ResultOf(-EHOSTUNREACH);
+
+CardRequest Card(std::string name, std::uint32_t address, const RequestResult& result)
+{
+    return {std::move(name), address, 24, address | 0xFF, result};
+}
+
+std::vector<std::string> Names(const SendRecord& record)
+{
+    std::vector<std::string> names;
+    for (const CardRequest& card : record.cards)
+        names.push_back(card.name);
+    return names;
+}
+
+TEST(SendResult, SaysWhatBecameOfTheRequestInWords)
+{
+    EXPECT_TRUE(Sent.tried);
+    EXPECT_TRUE(Sent.sent);
+    EXPECT_TRUE(Sent.error.empty());
+
+    EXPECT_TRUE(Unreachable.tried);
+    EXPECT_FALSE(Unreachable.sent);
+    EXPECT_TRUE(Unreachable.unreachable);
+    EXPECT_EQ(Unreachable.error, "Network is unreachable");
+
+    EXPECT_FALSE(NoRoute.unreachable);
+    EXPECT_EQ(NoRoute.error, "No route to host");
+    EXPECT_EQ(ResultOf(-EACCES).error, "Permission denied");
+    // What an output firewall's drop gives, and how -1 comes back.
+    EXPECT_EQ(ResultOf(-1).error, "Operation not permitted");
+    EXPECT_NE(SendErrorText(-9999).find("9999"), std::string::npos);
+    EXPECT_EQ(SendErrorText(0), "");
+}
+
+TEST(SendRecorder, EachBroadcastReplacesTheCardsOfTheLast)
+{
+    SendRecorder recorder;
+    EXPECT_FALSE(recorder.Record().limited.tried);
+    EXPECT_TRUE(recorder.Record().cards.empty());
+
+    recorder.Broadcast(Unreachable, {Card("eth0", 0x0AC90001, Sent),
+                                     Card("eth1", 0x0AC90101, Unreachable)});
+    SendRecord record = recorder.Record();
+    EXPECT_EQ(record.limited.error, "Network is unreachable");
+    EXPECT_EQ(Names(record), (std::vector<std::string>{"eth0", "eth1"}));
+    EXPECT_TRUE(record.cards[0].result.sent);
+    EXPECT_EQ(record.cards[1].broadcast, 0x0AC901FFu);
+
+    // eth1 was pulled out; the limited broadcast works again.
+    recorder.Broadcast(Sent, {Card("eth0", 0x0AC90001, Sent)});
+    record = recorder.Record();
+    EXPECT_TRUE(record.limited.sent);
+    EXPECT_EQ(Names(record), (std::vector<std::string>{"eth0"}));
+
+    std::vector<CardRequest> many;
+    for (std::uint32_t i = 0; i < SendRecorder::MaxCards + 5; ++i)
+        many.push_back(Card("c" + std::to_string(i), 0x0A000000u + (i << 8), Sent));
+    recorder.Broadcast(Sent, many);
+    EXPECT_EQ(recorder.Record().cards.size(), SendRecorder::MaxCards);
+}
+
+TEST(SendRecorder, ATypedFailureStandsUntilTheNextBroadcast)
+{
+    SendRecorder recorder;
+    recorder.Typed("10.9.0.5", 0x0A090005, Sent);
+    recorder.Typed("10.8.0.1-10.8.0.9", 0x0A080001, Sent);
+    recorder.Typed("10.8.0.1-10.8.0.9", 0x0A080002, NoRoute);
+    recorder.Typed("10.8.0.1-10.8.0.9", 0x0A080003, Sent); // a later host went
+    SendRecord record = recorder.Record();
+    ASSERT_EQ(record.typed.size(), 2u);
+    EXPECT_EQ(record.typed[0].entry, "10.9.0.5");
+    EXPECT_TRUE(record.typed[0].result.sent);
+    EXPECT_EQ(record.typed[1].entry, "10.8.0.1-10.8.0.9");
+    EXPECT_EQ(record.typed[1].host, 0x0A080001u); // its first host
+    EXPECT_FALSE(record.typed[1].result.sent);
+    EXPECT_EQ(record.typed[1].result.error, "No route to host");
+
+    // A new cycle: the latest request counts until another one fails.
+    recorder.Broadcast(Sent, {});
+    EXPECT_TRUE(recorder.Record().typed[1].result.sent);
+    recorder.Typed("10.9.0.5", 0x0A090005, Unreachable);
+    record = recorder.Record();
+    EXPECT_EQ(record.typed[0].result.error, "Network is unreachable");
+    recorder.Broadcast(Sent, {});
+    EXPECT_FALSE(recorder.Record().typed[0].result.sent); // still failing as last sent
+}
+
+TEST(SendRecorder, TypedEntriesPastTheLimitAreLeftOut)
+{
+    SendRecorder recorder;
+    for (std::uint32_t i = 0; i < SendRecorder::MaxTyped + 3; ++i)
+        recorder.Typed("10.0.0." + std::to_string(i), 0x0A000000u + i, Sent);
+    const SendRecord record = recorder.Record();
+    ASSERT_EQ(record.typed.size(), SendRecorder::MaxTyped);
+    EXPECT_EQ(record.typed.back().entry, "10.0.0." + std::to_string(SendRecorder::MaxTyped - 1));
+}
+
+} // namespace
