@@ -1,6 +1,7 @@
 #include "diagnosis/diagnosis_hints.h"
 
 #include "diagnosis/diagnosis_report.h"
+#include "discovery/ipv4_address.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -69,9 +70,9 @@ void Cards(const DiagnosisReport& report, Hints& hints)
 {
     for (const CardRequest& card : report.interfaces) {
         if (Failed(card.result))
-            hints.push_back("card " + card.name + " (" + DottedText(card.address) + '/'
+            hints.push_back("card " + card.name + " (" + Ipv4Text(card.address) + '/'
                             + std::to_string(card.prefix) + ") could not broadcast to "
-                            + DottedText(card.broadcast) + ": " + card.result.error);
+                            + Ipv4Text(card.broadcast) + ": " + card.result.error);
     }
 }
 
@@ -121,7 +122,7 @@ void NotAnswers(const DiagnosisReport& report, Hints& hints)
     for (const SourceCount& sender : senders) {
         accounted += sender.count;
         if (names.size() < NamedSources)
-            names.push_back(DottedText(sender.address));
+            names.push_back(Ipv4Text(sender.address));
     }
     // Named all when the kept senders sent every one of them.
     const bool complete = accounted == total && senders.size() <= NamedSources;

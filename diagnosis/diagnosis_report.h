@@ -30,6 +30,3 @@ struct DiagnosisReport {
 
 DiagnosisReport ComposeReport(const SendRecord& sends, const ReceptionCounts& received,
                               std::uint16_t port, std::size_t cameras);
-
-// Dotted IPv4 text of an address in host byte order.
-std::string DottedText(std::uint32_t address);

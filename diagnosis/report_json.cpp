@@ -1,6 +1,7 @@
 #include "diagnosis/report_json.h"
 
 #include "diagnosis/diagnosis_report.h"
+#include "discovery/ipv4_address.h"
 
 #include <cjson/cJSON.h>
 
@@ -31,9 +32,9 @@ cJSON* Interface(const CardRequest& card)
 {
     cJSON* object = cJSON_CreateObject();
     cJSON_AddStringToObject(object, "name", card.name.c_str());
-    cJSON_AddStringToObject(object, "address", DottedText(card.address).c_str());
+    cJSON_AddStringToObject(object, "address", Ipv4Text(card.address).c_str());
     cJSON_AddNumberToObject(object, "prefix", card.prefix);
-    cJSON_AddStringToObject(object, "broadcast", DottedText(card.broadcast).c_str());
+    cJSON_AddStringToObject(object, "broadcast", Ipv4Text(card.broadcast).c_str());
     AddResult(object, card.result);
     return object;
 }
@@ -53,7 +54,7 @@ cJSON* Rejected(const RejectionCounts& counts)
     cJSON* sources = cJSON_AddArrayToObject(object, "sources");
     for (std::size_t i = 0; i < counts.kept; ++i)
         cJSON_AddItemToArray(sources,
-                             cJSON_CreateString(DottedText(counts.sources[i].address).c_str()));
+                             cJSON_CreateString(Ipv4Text(counts.sources[i].address).c_str()));
     return object;
 }
 

@@ -1,6 +1,7 @@
 #include "diagnosis/report_text.h"
 
 #include "diagnosis/diagnosis_report.h"
+#include "discovery/ipv4_address.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ std::string Sources(const RejectionCounts& counts)
     std::string text;
     for (std::size_t i = 0; i < counts.kept; ++i) {
         text += i == 0 ? ", latest from " : ", ";
-        text += DottedText(counts.sources[i].address) + " ("
+        text += Ipv4Text(counts.sources[i].address) + " ("
             + std::to_string(counts.sources[i].count) + ')';
     }
     return text;
@@ -33,8 +34,8 @@ std::string ReportText(const DiagnosisReport& report)
     text += "Requests:\n";
     text += "  255.255.255.255: " + Outcome(report.limited) + '\n';
     for (const CardRequest& card : report.interfaces)
-        text += "  " + DottedText(card.broadcast) + " on " + card.name + " ("
-            + DottedText(card.address) + '/' + std::to_string(card.prefix)
+        text += "  " + Ipv4Text(card.broadcast) + " on " + card.name + " ("
+            + Ipv4Text(card.address) + '/' + std::to_string(card.prefix)
             + "): " + Outcome(card.result) + '\n';
     for (const TypedReport& typed : report.typed)
         text += "  typed " + typed.entry + (typed.card.empty() ? "" : " on " + typed.card) + ": "

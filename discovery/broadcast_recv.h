@@ -13,8 +13,10 @@ public:
     virtual ~BroadcastRecv() = default;
 
     // port is the destination of every send, not a local port. 0 when open
-    // afterwards (also when open already), -1 on failure.
-    virtual std::int32_t Open(std::int32_t port, ReceiveHandler handler, void* context) = 0;
+    // afterwards (also when open already), -1 on failure. empty, when
+    // given, hears of the empty datagrams, with the handler's context.
+    virtual std::int32_t Open(std::int32_t port, ReceiveHandler handler, void* context,
+                              EmptyDatagramNotice empty = nullptr) = 0;
     // Joins the receive thread.
     virtual void Close() = 0;
     // An empty address broadcasts to 255.255.255.255. 0 when all bytes went
@@ -23,4 +25,7 @@ public:
     // The same to a numeric IPv4 address in host byte order, for the cards'
     // broadcasts and the hosts of typed ranges, which need no text.
     virtual std::int32_t SendTo(const void* data, std::uint64_t length, std::uint32_t address) = 0;
+    // The socket's own port, where answers come back; 0 until the first
+    // send, and once closed.
+    virtual std::uint16_t LocalPort() const = 0;
 };

@@ -18,9 +18,10 @@ class NarrowAddressBroadcastRecv : public BroadcastRecv {
 public:
     explicit NarrowAddressBroadcastRecv(ReceiveTrace trace) : endpoint(trace) {}
 
-    std::int32_t Open(std::int32_t port, ReceiveHandler handler, void* context) override
+    std::int32_t Open(std::int32_t port, ReceiveHandler handler, void* context,
+                      EmptyDatagramNotice empty = nullptr) override
     {
-        return endpoint.Open(port, handler, context);
+        return endpoint.Open(port, handler, context, empty);
     }
 
     void Close() override { endpoint.Close(); }
@@ -39,6 +40,8 @@ public:
     {
         return endpoint.SendTo(data, length, address);
     }
+
+    std::uint16_t LocalPort() const override { return endpoint.LocalPort(); }
 
 private:
     Endpoint endpoint;

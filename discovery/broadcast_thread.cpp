@@ -6,6 +6,7 @@
 #include "discovery/discovery_request.h"
 #include "discovery/ipv4_address.h"
 #include "discovery/range_sweep.h"
+#include "discovery/send_error.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -83,9 +84,9 @@ void BroadcastThread::RemoveManualRange(HostRange range)
 
 void BroadcastThread::PrintCardFailure(const NetworkCard& card, std::int32_t result)
 {
-    std::fprintf(stderr, "request to %s on %s (%s/%d) not sent: error %d\n",
+    std::fprintf(stderr, "request to %s on %s (%s/%d) not sent: %s\n",
                  Ipv4Text(card.broadcast).c_str(), card.name.c_str(),
-                 Ipv4Text(card.address).c_str(), card.prefix, -result);
+                 Ipv4Text(card.address).c_str(), card.prefix, SendErrorText(result).c_str());
     std::fflush(stderr);
 }
 

@@ -24,14 +24,31 @@ const char* StringMember(const cJSON* object, const char* key)
 
 std::optional<CameraResponse> ReadCameraResponse(const void* bytes, std::size_t length)
 {
+    ResponseFault fault = ResponseFault::None;
+    return ReadCameraResponse(bytes, length, fault);
+}
+
+std::optional<CameraResponse> ReadCameraResponse(const void* bytes, std::size_t length,
+                                                 ResponseFault& fault)
+{
     std::unique_ptr<cJSON, TreeDeleter> tree(
         cJSON_ParseWithLengthOpts(static_cast<const char*>(bytes), length, nullptr, false));
-    if (!tree)
+    if (!tree) {
+        fault = ResponseFault::NotJson;
         return std::nullopt;
+    }
+    // Told apart only now: any other value has no member "ip" either.
+    if (!cJSON_IsObject(tree.get())) {
+        fault = ResponseFault::NotAnObject;
+        return std::nullopt;
+    }
 
     const char* ip = StringMember(tree.get(), "ip");
-    if (ip == nullptr)
+    if (ip == nullptr) {
+        fault = ResponseFault::NoIp;
         return std::nullopt;
+    }
+    fault = ResponseFault::None;
 
     const char* name = StringMember(tree.get(), "Name");
     const char* location = StringMember(tree.get(), "Location");

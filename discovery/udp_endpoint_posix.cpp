@@ -34,7 +34,8 @@ UdpEndpointPosix::~UdpEndpointPosix()
     Close();
 }
 
-std::int32_t UdpEndpointPosix::Open(std::int32_t port, ReceiveHandler handler, void* context)
+std::int32_t UdpEndpointPosix::Open(std::int32_t port, ReceiveHandler handler, void* context,
+                                   EmptyDatagramNotice empty)
 {
     std::lock_guard<std::mutex> guard(endpointLock);
     if (open)
@@ -54,6 +55,7 @@ std::int32_t UdpEndpointPosix::Open(std::int32_t port, ReceiveHandler handler, v
     this->port = port;
     this->handler = handler;
     this->context = context;
+    this->empty = empty;
     try {
         receiveThread = std::thread(&UdpEndpointPosix::ReceiveLoop, this);
     } catch (const std::system_error&) {
@@ -112,6 +114,16 @@ std::int32_t UdpEndpointPosix::SendTo(const void* data, std::uint64_t length, st
     return 0;
 }
 
+std::uint16_t UdpEndpointPosix::LocalPort() const
+{
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&local), &length) != 0
+        || local.sin_family != AF_INET)
+        return 0;
+    return ntohs(local.sin_port);
+}
+
 void UdpEndpointPosix::ReceiveLoop()
 {
     std::vector<std::uint8_t> buffer(ReceiveBufferSize);
@@ -133,8 +145,11 @@ void UdpEndpointPosix::ReceiveLoop()
             return;
         if (trace)
             trace(static_cast<std::int32_t>(received));
+        const std::uint32_t from = sender.sin_family == AF_INET ? ntohl(sender.sin_addr.s_addr) : 0;
         // An empty datagram is no answer, and must not end discovery either.
         if (received > 0)
-            handler(context, buffer.data(), static_cast<std::size_t>(received));
+            handler(context, buffer.data(), static_cast<std::size_t>(received), from);
+        else if (empty)
+            empty(context, from);
     }
 }

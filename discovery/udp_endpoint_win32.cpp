@@ -32,7 +32,8 @@ UdpEndpointWin32::~UdpEndpointWin32()
     Close();
 }
 
-std::int32_t UdpEndpointWin32::Open(std::int32_t port, ReceiveHandler handler, void* context)
+std::int32_t UdpEndpointWin32::Open(std::int32_t port, ReceiveHandler handler, void* context,
+                                   EmptyDatagramNotice empty)
 {
     std::lock_guard<std::mutex> guard(endpointLock);
     if (open)
@@ -66,6 +67,7 @@ std::int32_t UdpEndpointWin32::Open(std::int32_t port, ReceiveHandler handler, v
     this->port = port;
     this->handler = handler;
     this->context = context;
+    this->empty = empty;
     receiveThread = ::CreateThread(nullptr, 0, &UdpEndpointWin32::ReceiveThread, this, 0, nullptr);
     if (receiveThread == nullptr)
         return -1;
@@ -128,6 +130,17 @@ std::int32_t UdpEndpointWin32::SendTo(const void* data, std::uint64_t length, st
     return 0;
 }
 
+std::uint16_t UdpEndpointWin32::LocalPort() const
+{
+    // An unbound socket fails with WSAEINVAL: no port yet.
+    sockaddr_in local{};
+    int length = sizeof local;
+    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&local), &length) != 0
+        || local.sin_family != AF_INET)
+        return 0;
+    return ntohs(local.sin_port);
+}
+
 DWORD WINAPI UdpEndpointWin32::ReceiveThread(LPVOID endpoint)
 {
     static_cast<UdpEndpointWin32*>(endpoint)->ReceiveLoop();
@@ -157,8 +170,11 @@ void UdpEndpointWin32::ReceiveLoop()
             return;
         if (trace)
             trace(received);
+        const std::uint32_t from = sender.sin_family == AF_INET ? ntohl(sender.sin_addr.s_addr) : 0;
         // An empty datagram is no answer, and must not end discovery either.
         if (received > 0)
-            handler(context, buffer.data(), static_cast<std::size_t>(received));
+            handler(context, buffer.data(), static_cast<std::size_t>(received), from);
+        else if (empty)
+            empty(context, from);
     }
 }

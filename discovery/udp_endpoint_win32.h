@@ -18,10 +18,11 @@ public:
     UdpEndpointWin32& operator=(const UdpEndpointWin32&) = delete;
     ~UdpEndpointWin32();
 
-    // 0 when open afterwards (a second Open keeps the first port, handler
-    // and context), -1 when an option or the thread failed; Close then
+    // 0 when open afterwards (a second Open keeps the first port, handler,
+    // context and notice), -1 when an option or the thread failed; Close then
     // still releases the socket and its share of Winsock.
-    std::int32_t Open(std::int32_t port, ReceiveHandler handler, void* context);
+    std::int32_t Open(std::int32_t port, ReceiveHandler handler, void* context,
+                      EmptyDatagramNotice empty = nullptr);
     // Returns once the receive thread has ended, within about 600 ms.
     void Close();
     // address: nullptr broadcasts to 255.255.255.255; anything else must be
@@ -30,6 +31,9 @@ public:
     std::int32_t Send(const void* data, std::uint64_t length, const char* address);
     // The same to a numeric IPv4 address in host byte order.
     std::int32_t SendTo(const void* data, std::uint64_t length, std::uint32_t address);
+    // The socket's own port, where answers must come back: 0 until the
+    // first send has made the system choose one, and once closed.
+    std::uint16_t LocalPort() const;
 
 private:
     static DWORD WINAPI ReceiveThread(LPVOID endpoint);
@@ -41,5 +45,6 @@ private:
     std::int32_t port = 0;
     ReceiveHandler handler = nullptr;
     void* context = nullptr;
+    EmptyDatagramNotice empty = nullptr;
     const ReceiveTrace trace;
 };

@@ -36,7 +36,7 @@ struct Intake {
     ArrivalIds list;
 };
 
-void OnDatagram(void* context, const std::uint8_t* bytes, std::size_t count)
+void OnDatagram(void* context, const std::uint8_t* bytes, std::size_t count, std::uint32_t)
 {
     auto& intake = *static_cast<Intake*>(context);
     intake.registry.OnResponse(bytes, count, intake.list);

@@ -41,7 +41,7 @@ wxBEGIN_EVENT_TABLE(WebFrame, wxFrame)
     EVT_TIMER(ID_SweepTimer, WebFrame::OnTimer)
 wxEND_EVENT_TABLE()
 
-void ForwardResponse(void* context, const std::uint8_t* bytes, std::size_t count)
+void ForwardResponse(void* context, const std::uint8_t* bytes, std::size_t count, std::uint32_t)
 {
     static_cast<WebFrame*>(context)->OnResponse(bytes, count);
 }

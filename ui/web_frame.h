@@ -41,4 +41,5 @@ private:
 };
 
 // The endpoint's handler; the context is the WebFrame.
-void ForwardResponse(void* context, const std::uint8_t* bytes, std::size_t count);
+void ForwardResponse(void* context, const std::uint8_t* bytes, std::size_t count,
+                     std::uint32_t sender);

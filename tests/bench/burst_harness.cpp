@@ -43,7 +43,7 @@ long long NowNs()
         .count();
 }
 
-void OnDatagram(void* context, const std::uint8_t* bytes, std::size_t count)
+void OnDatagram(void* context, const std::uint8_t* bytes, std::size_t count, std::uint32_t)
 {
     auto& intake = *static_cast<Intake*>(context);
     const long long at = NowNs() - intake.sentNs;

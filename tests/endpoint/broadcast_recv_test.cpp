@@ -50,6 +50,7 @@ TEST_F(BroadcastRecvTest, SendToGoesToTheNumericAddress)
     ASSERT_TRUE(got);
     EXPECT_EQ(got->destination, "127.0.0.3");
     EXPECT_EQ(got->bytes, (Bytes{'a', 's', 'k'}));
+    EXPECT_EQ(endpoint->LocalPort(), ntohs(got->source.sin_port));
 }
 
 // Such text is parsed as an empty narrow string, which is no address: not

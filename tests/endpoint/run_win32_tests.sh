@@ -12,7 +12,8 @@ source "$root/tests/lab/wine_test.sh"
 wine_test_begin win32-test
 
 "$cxx" -std=c++17 -static -O1 -Wall -Wextra -Wpedantic -Werror -I"$root" \
-    "$discovery/udp_endpoint_win32.cpp" "$discovery/receive_trace.cpp" "$here/win32_endpoint_test.cpp" \
+    "$discovery/udp_endpoint_win32.cpp" "$discovery/receive_trace.cpp" "$discovery/send_error_win32.cpp" \
+    "$here/win32_endpoint_test.cpp" \
     -o "$work/endpoint_test.exe" -lws2_32 || exit 1
 
 wine_fresh_server

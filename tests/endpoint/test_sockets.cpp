@@ -100,14 +100,23 @@ void Listener::Answer(const Datagram& request, const Bytes& bytes)
         Fail("sendto");
 }
 
-void Recorder::Record(void* context, const std::uint8_t* bytes, std::size_t count)
+void Recorder::Record(void* context, const std::uint8_t* bytes, std::size_t count,
+                      std::uint32_t sender)
 {
     auto* self = static_cast<Recorder*>(context);
     {
         std::lock_guard<std::mutex> guard(self->lock);
         self->datagrams.emplace_back(bytes, bytes + count);
+        self->senders.push_back(sender);
     }
     self->arrived.notify_all();
+}
+
+void Recorder::RecordEmpty(void* context, std::uint32_t sender)
+{
+    auto* self = static_cast<Recorder*>(context);
+    std::lock_guard<std::mutex> guard(self->lock);
+    self->emptySenders.push_back(sender);
 }
 
 bool Recorder::WaitFor(std::size_t count, Milliseconds timeout)
@@ -120,6 +129,18 @@ std::vector<Bytes> Recorder::Datagrams()
 {
     std::lock_guard<std::mutex> guard(lock);
     return datagrams;
+}
+
+std::vector<std::uint32_t> Recorder::Senders()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return senders;
+}
+
+std::vector<std::uint32_t> Recorder::EmptySenders()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return emptySenders;
 }
 
 StdoutCapture::StdoutCapture()

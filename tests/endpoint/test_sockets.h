@@ -42,18 +42,24 @@ private:
     std::int32_t port = 0;
 };
 
-// Collects what the endpoint hands to its handler.
+// Collects what the endpoint hands to its handler and its empty notice.
 class Recorder {
 public:
-    static void Record(void* context, const std::uint8_t* bytes, std::size_t count);
+    static void Record(void* context, const std::uint8_t* bytes, std::size_t count,
+                       std::uint32_t sender);
+    static void RecordEmpty(void* context, std::uint32_t sender);
 
     bool WaitFor(std::size_t count, Milliseconds timeout);
     std::vector<Bytes> Datagrams();
+    std::vector<std::uint32_t> Senders();
+    std::vector<std::uint32_t> EmptySenders();
 
 private:
     std::mutex lock;
     std::condition_variable arrived;
     std::vector<Bytes> datagrams;
+    std::vector<std::uint32_t> senders;
+    std::vector<std::uint32_t> emptySenders;
 };
 
 // Sends standard output to a file for as long as it lives, so the

@@ -20,7 +20,7 @@ const std::string IdleLine = "recvfrom returned -1";
 
 std::atomic<int> strayCalls{0};
 
-void CountStray(void*, const std::uint8_t*, std::size_t)
+void CountStray(void*, const std::uint8_t*, std::size_t, std::uint32_t)
 {
     ++strayCalls;
 }
@@ -271,6 +271,31 @@ TEST_F(EndpointTest, AnEmptyDatagramDoesNotEndReceiving)
     EXPECT_EQ(recorder.Datagrams(), std::vector<Bytes>{(Bytes{'l', 'a', 't', 'e', 'r'})});
     EXPECT_EQ(WithoutIdleLines(output.Lines()),
               (std::vector<std::string>{"recvfrom returned 0", "recvfrom returned 5"}));
+}
+
+// The handler and the notice of empty datagrams learn who sent each; the
+// local port is the one the peers saw the request come from.
+TEST_F(EndpointTest, EachDatagramComesWithItsSenderAndTheLocalPortIsKnown)
+{
+    Listener first("127.0.0.1");
+    Listener second("127.0.0.2");
+    EXPECT_EQ(endpoint.LocalPort(), 0);
+    ASSERT_EQ(endpoint.Open(first.Port(), Recorder::Record, &recorder, Recorder::RecordEmpty), 0);
+    EXPECT_EQ(endpoint.LocalPort(), 0); // no send yet: the system chose none
+    const Listener::Datagram request = Request(first);
+    EXPECT_EQ(endpoint.LocalPort(), ntohs(request.source.sin_port));
+    EXPECT_NE(endpoint.LocalPort(), 0);
+
+    first.Answer(request, {'a'});
+    second.Answer(request, {});
+    second.Answer(request, {'b'});
+    ASSERT_TRUE(recorder.WaitFor(2, Patience));
+    endpoint.Close();
+    EXPECT_EQ(endpoint.LocalPort(), 0);
+
+    EXPECT_EQ(recorder.Datagrams(), (std::vector<Bytes>{Bytes{'a'}, Bytes{'b'}}));
+    EXPECT_EQ(recorder.Senders(), (std::vector<std::uint32_t>{0x7F000001u, 0x7F000002u}));
+    EXPECT_EQ(recorder.EmptySenders(), std::vector<std::uint32_t>{0x7F000002u});
 }
 
 // 500 ms receive time-out plus the 100 ms pause.

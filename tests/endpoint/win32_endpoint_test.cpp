@@ -1,5 +1,6 @@
 // Checks the Winsock endpoint with MinGW alone, under wine: no test
 // framework, one check macro, and a count at the end.
+#include "discovery/send_error.h"
 #include "discovery/udp_endpoint_win32.h"
 
 #include <mswsock.h>
@@ -95,14 +96,23 @@ std::size_t Count(const std::vector<std::string>& lines, const std::string& line
 
 class Recorder {
 public:
-    static void Record(void* context, const std::uint8_t* bytes, std::size_t count)
+    static void Record(void* context, const std::uint8_t* bytes, std::size_t count,
+                       std::uint32_t sender)
     {
         auto* self = static_cast<Recorder*>(context);
         {
             std::lock_guard<std::mutex> guard(self->lock);
             self->datagrams.emplace_back(bytes, bytes + count);
+            self->senders.push_back(sender);
         }
         self->arrived.notify_all();
+    }
+
+    static void RecordEmpty(void* context, std::uint32_t sender)
+    {
+        auto* self = static_cast<Recorder*>(context);
+        std::lock_guard<std::mutex> guard(self->lock);
+        self->emptySenders.push_back(sender);
     }
 
     bool WaitFor(std::size_t count, Milliseconds timeout)
@@ -117,15 +127,29 @@ public:
         return datagrams;
     }
 
+    std::vector<std::uint32_t> Senders()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return senders;
+    }
+
+    std::vector<std::uint32_t> EmptySenders()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return emptySenders;
+    }
+
 private:
     std::mutex lock;
     std::condition_variable arrived;
     std::vector<Bytes> datagrams;
+    std::vector<std::uint32_t> senders;
+    std::vector<std::uint32_t> emptySenders;
 };
 
 std::atomic<int> strayCalls{0};
 
-void CountStray(void*, const std::uint8_t*, std::size_t)
+void CountStray(void*, const std::uint8_t*, std::size_t, std::uint32_t)
 {
     ++strayCalls;
 }
@@ -396,6 +420,52 @@ void AnEmptyDatagramDoesNotEndReceiving()
           == (std::vector<std::string>{"recvfrom returned 0", "recvfrom returned 5"}));
 }
 
+// The handler and the notice of empty datagrams learn who sent each, in
+// host byte order; the local port is the one the peers saw the request come
+// from. Wine binds only to a card's own address, so both peers share
+// 127.0.0.1 here; the Linux test tells two senders apart.
+void EachDatagramComesWithItsSenderAndTheLocalPortIsKnown()
+{
+    Recorder recorder;
+    Listener first("127.0.0.1");
+    Listener second("127.0.0.1");
+    UdpEndpointWin32 endpoint;
+    CHECK(endpoint.LocalPort() == 0);
+    CHECK(endpoint.Open(first.Port(), Recorder::Record, &recorder, Recorder::RecordEmpty) == 0);
+    CHECK(endpoint.LocalPort() == 0);
+    const Listener::Datagram request = Request(endpoint, first);
+    CHECK(endpoint.LocalPort() == ntohs(request.source.sin_port));
+    CHECK(endpoint.LocalPort() != 0);
+
+    first.Answer(request, {'a'});
+    second.Answer(request, {});
+    second.Answer(request, {'b'});
+    CHECK(recorder.WaitFor(2, Patience));
+    endpoint.Close();
+    CHECK(endpoint.LocalPort() == 0);
+    CHECK(recorder.Datagrams() == (std::vector<Bytes>{Bytes{'a'}, Bytes{'b'}}));
+    CHECK(recorder.Senders() == (std::vector<std::uint32_t>{0x7F000001u, 0x7F000001u}));
+    CHECK(recorder.EmptySenders() == std::vector<std::uint32_t>{0x7F000001u});
+}
+
+// Winsock's errors in the words a report shows, the same as on Linux.
+void SendErrorsReadInWords()
+{
+    Listener peer("127.0.0.1");
+    UdpEndpointWin32 endpoint;
+    CHECK(endpoint.Open(peer.Port(), Recorder::Record, nullptr) == 0);
+    // Only loopback here: no route leads to 10.9.9.9.
+    const std::int32_t result = endpoint.SendTo("ask", 3, 0x0A090909u);
+    CHECK(result == -WSAENETUNREACH);
+    CHECK(SendErrorText(result) == "Network is unreachable");
+    CHECK(SendNetworkUnreachable(result));
+    endpoint.Close();
+    CHECK(SendErrorText(0).empty());
+    CHECK(SendErrorText(-WSAEACCES) == "Permission denied");
+    CHECK(SendErrorText(-1) == "not sent");
+    CHECK(SendErrorText(-12345) == "Winsock error 12345");
+}
+
 // 500 ms receive time-out plus the 100 ms pause; neither ends receiving.
 void IdleLinesComeEvery600MsAndReceivingGoesOn()
 {
@@ -549,6 +619,8 @@ int main()
     RUN(NothingIsSentForNoBytesForNoAddressOrWhenClosed);
     RUN(EachDatagramIsPrintedAndHandedOverOnce);
     RUN(AnEmptyDatagramDoesNotEndReceiving);
+    RUN(EachDatagramComesWithItsSenderAndTheLocalPortIsKnown);
+    RUN(SendErrorsReadInWords);
     RUN(IdleLinesComeEvery600MsAndReceivingGoesOn);
     RUN(CloseReturnsWithinAbout600Ms);
     RUN(PortUnreachableDoesNotDelayAnswers);

@@ -26,8 +26,12 @@ public:
         std::string address;
     };
 
-    std::int32_t Open(std::int32_t, ReceiveHandler, void*) override { return 0; }
+    std::int32_t Open(std::int32_t, ReceiveHandler, void*, EmptyDatagramNotice) override
+    {
+        return 0;
+    }
     void Close() override {}
+    std::uint16_t LocalPort() const override { return 0; }
     std::int32_t Send(const void*, std::uint64_t, wxString address) override
     {
         // kovil-find sends every request by number.

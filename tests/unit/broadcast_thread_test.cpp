@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -30,8 +31,12 @@ struct Sent {
 
 class RecordingEndpoint final : public BroadcastRecv {
 public:
-    std::int32_t Open(std::int32_t, ReceiveHandler, void*) override { return 0; }
+    std::int32_t Open(std::int32_t, ReceiveHandler, void*, EmptyDatagramNotice) override
+    {
+        return 0;
+    }
     void Close() override {}
+    std::uint16_t LocalPort() const override { return 0; }
     std::int32_t Send(const void* data, std::uint64_t length, wxString address) override
     {
         return Record(data, length, address.ToStdString(), false);
@@ -536,6 +541,14 @@ TEST_F(BroadcastThreadTest, RemovedAddressesAndRangesAreNotAskedFromTheNextCycle
     // The sweep went on where it was, and only over what was typed.
     EXPECT_EQ(hosts, Join(Hosts("10.9.0.1", 0, 10), Hosts("10.8.0.1", 0, 250)));
     EXPECT_EQ(ByCycle(endpoint.Sends()).rbegin()->second.back(), "10.0.0.2");
+}
+
+TEST(CardFailureLine, SaysTheErrorInWords)
+{
+    testing::internal::CaptureStderr();
+    BroadcastThread::PrintCardFailure(Card("eth0", "10.201.0.1", 24), -ENETUNREACH);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "request to 10.201.0.255 on eth0 (10.201.0.1/24) not sent: Network is unreachable\n");
 }
 
 } // namespace

@@ -95,7 +95,9 @@ private:
             return;
         }
         if (!line.empty())
-            ForwardResponse(frame, reinterpret_cast<const std::uint8_t*>(line.data()), line.size());
+            // Lines come from no network: no sender.
+            ForwardResponse(frame, reinterpret_cast<const std::uint8_t*>(line.data()), line.size(),
+                            0);
     }
 
     std::atomic<bool> stop{false};
