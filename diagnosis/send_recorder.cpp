@@ -16,20 +16,28 @@ RequestResult ResultOf(std::int32_t sendResult)
     return result;
 }
 
-void SendRecorder::Broadcast(const RequestResult& limited, std::vector<CardRequest> cards)
+void SendRecorder::Broadcast(std::int32_t limited, const std::vector<CardSend>& cards)
 {
-    if (cards.size() > MaxCards)
-        cards.resize(MaxCards);
+    // The words are looked up before the lock.
+    std::vector<CardRequest> requests;
+    requests.reserve(std::min(cards.size(), MaxCards));
+    for (const CardSend& sent : cards) {
+        if (requests.size() == MaxCards)
+            break;
+        requests.push_back({sent.card.name, sent.card.address, sent.card.prefix,
+                            sent.card.broadcast, ResultOf(sent.result)});
+    }
+    const RequestResult limitedResult = ResultOf(limited);
     std::lock_guard<std::mutex> guard(lock);
-    this->limited = limited;
-    this->cards = std::move(cards);
+    this->limited = limitedResult;
+    this->cards = std::move(requests);
     for (TypedState& state : typed)
         state.failedThisCycle = false;
 }
 
-void SendRecorder::Typed(const std::string& entry, std::uint32_t host,
-                         const RequestResult& result)
+void SendRecorder::Typed(const std::string& entry, std::uint32_t host, std::int32_t sendResult)
 {
+    const RequestResult result = ResultOf(sendResult);
     std::lock_guard<std::mutex> guard(lock);
     auto found = std::find_if(typed.begin(), typed.end(),
                               [&](const TypedState& state) { return state.latest.entry == entry; });

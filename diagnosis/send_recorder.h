@@ -1,5 +1,7 @@
 #pragma once
 
+#include "discovery/send_report.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -40,21 +42,20 @@ struct SendRecord {
     std::vector<TypedRequest> typed;
 };
 
-// The requests of the latest discovery cycle, told by the broadcast thread
-// and read by any thread. Bounded: cards and typed entries past their
+// The requests of the latest discovery cycle, told by the thread that sends
+// them and read by any thread. Bounded: cards and typed entries past their
 // limits are left out.
-class SendRecorder {
+class SendRecorder final : public SendReport {
 public:
     static constexpr std::size_t MaxCards = 64;
     static constexpr std::size_t MaxTyped = 64;
 
-    // One broadcast: it replaces the last one's, so a card that went away
-    // is gone from the record. A new cycle begins for the typed entries.
-    void Broadcast(const RequestResult& limited, std::vector<CardRequest> cards);
-    // Every request to a typed entry, a range's hosts under the range's
-    // entry. A failure stands until the next broadcast, though later
-    // requests of the cycle go out.
-    void Typed(const std::string& entry, std::uint32_t host, const RequestResult& result);
+    // It replaces the last broadcast's record, so a card that went away is
+    // gone from it. A new cycle begins for the typed entries.
+    void Broadcast(std::int32_t limited, const std::vector<CardSend>& cards) override;
+    // A failure stands until the next broadcast, though later requests of
+    // the cycle (a range's other hosts, say) go out.
+    void Typed(const std::string& entry, std::uint32_t host, std::int32_t result) override;
 
     SendRecord Record() const;
 

@@ -90,6 +90,18 @@ void BroadcastThread::PrintCardFailure(const NetworkCard& card, std::int32_t res
     std::fflush(stderr);
 }
 
+void BroadcastThread::ReportRangeHost(const std::vector<HostRange>& ranges,
+                                      const std::vector<std::string>& texts, std::uint32_t host,
+                                      std::int32_t result)
+{
+    for (std::size_t i = 0; i < ranges.size() && i < texts.size(); ++i) {
+        if (ranges[i].first <= host && host <= ranges[i].last) {
+            sendReport->Typed(texts[i], host, result);
+            return;
+        }
+    }
+}
+
 wxThread::ExitCode BroadcastThread::Entry()
 {
     std::int64_t bound = 0;
@@ -98,7 +110,9 @@ wxThread::ExitCode BroadcastThread::Entry()
     std::uint64_t version = 0;
     RangeSweep sweep;
     std::vector<std::uint32_t> due;
+    std::vector<std::string> rangeTexts; // what the send report calls each range
     while (!stop) {
+        bool changed = false;
         {
             // Copied, so the interface thread never waits for the sends.
             wxMutexLocker guard(manualLock);
@@ -106,22 +120,39 @@ wxThread::ExitCode BroadcastThread::Entry()
                 addresses = manualAddresses;
                 ranges = manualRanges;
                 version = manualVersion;
+                changed = true;
             }
+        }
+        if (changed && sendReport) {
+            rangeTexts.clear();
+            for (const HostRange& range : ranges)
+                rangeTexts.push_back(Ipv4Text(range.first) + '-' + Ipv4Text(range.last));
         }
         const std::int64_t now = NowSeconds();
         if (now > bound) {
-            endpoint->Send(DiscoveryRequest, DiscoveryRequestLength, wxString());
-            cardBroadcasts.Send(*endpoint, cards, reportCardFailure);
+            const std::int32_t limited =
+                endpoint->Send(DiscoveryRequest, DiscoveryRequestLength, wxString());
+            const std::vector<CardSend> told =
+                cardBroadcasts.Send(*endpoint, cards, reportCardFailure);
+            if (sendReport)
+                sendReport->Broadcast(limited, told);
             sweep.StartRound(ranges);
             bound = now + BroadcastBoundStep;
         }
-        for (const std::string& address : addresses)
-            endpoint->Send(DiscoveryRequest, DiscoveryRequestLength, FromNarrowText(address));
+        for (const std::string& address : addresses) {
+            const std::int32_t result =
+                endpoint->Send(DiscoveryRequest, DiscoveryRequestLength, FromNarrowText(address));
+            if (sendReport)
+                sendReport->Typed(address, ParseIpv4(address).value_or(0), result);
+        }
         sweep.Take(ranges, RangeHostsPerCycle, due);
         for (const std::uint32_t host : due) {
             if (stop)
                 break;
-            endpoint->SendTo(DiscoveryRequest, DiscoveryRequestLength, host);
+            const std::int32_t result =
+                endpoint->SendTo(DiscoveryRequest, DiscoveryRequestLength, host);
+            if (sendReport)
+                ReportRangeHost(ranges, rangeTexts, host, result);
         }
         wxThread::Sleep(CyclePauseMs);
     }

@@ -2,6 +2,7 @@
 
 #include "discovery/card_broadcasts.h"
 #include "discovery/network_cards.h"
+#include "discovery/send_report.h"
 #include "discovery/typed_entry.h"
 
 #include <wx/thread.h>
@@ -43,6 +44,8 @@ public:
     // Asked anew at every broadcast. Stored before Run, like the endpoint.
     CardList cards = &BroadcastCards;
     CardFailureReport reportCardFailure = &PrintCardFailure;
+    // Told of every send, when set. Stored before Run; not owned.
+    SendReport* sendReport = nullptr;
 
     // One line on standard error; standard output carries the receive trace.
     static void PrintCardFailure(const NetworkCard& card, std::int32_t result);
@@ -51,6 +54,11 @@ protected:
     ExitCode Entry() override;
 
 private:
+    // Under the text of the first range that holds the host.
+    void ReportRangeHost(const std::vector<HostRange>& ranges,
+                         const std::vector<std::string>& texts, std::uint32_t host,
+                         std::int32_t result);
+
     // The interface thread appends while Entry copies, only when changed.
     wxMutex manualLock;
     std::vector<std::string> manualAddresses;

@@ -16,17 +16,26 @@ bool Holds(const std::vector<std::uint32_t>& list, std::uint32_t item)
 
 } // namespace
 
-void CardBroadcasts::Send(BroadcastRecv& endpoint, CardList cards, FailureReport report)
+std::vector<CardSend> CardBroadcasts::Send(BroadcastRecv& endpoint, CardList cards,
+                                           FailureReport report)
 {
-    std::vector<std::uint32_t> sent{LimitedBroadcast};
+    std::vector<CardSend> told;
     std::vector<std::uint32_t> failingNow;
     for (const NetworkCard& card : cards()) {
+        if (card.broadcast == LimitedBroadcast)
+            continue; // the caller's own request
         // Two addresses on one subnet share its broadcast: one request.
-        if (Holds(sent, card.broadcast))
+        const auto before = std::find_if(told.begin(), told.end(), [&](const CardSend& sent) {
+            return sent.card.broadcast == card.broadcast;
+        });
+        if (before != told.end()) {
+            const std::int32_t shared = before->result;
+            told.push_back({card, shared});
             continue;
-        sent.push_back(card.broadcast);
+        }
         const std::int32_t result =
             endpoint.SendTo(DiscoveryRequest, DiscoveryRequestLength, card.broadcast);
+        told.push_back({card, result});
         if (result == 0)
             continue;
         failingNow.push_back(card.broadcast);
@@ -35,4 +44,5 @@ void CardBroadcasts::Send(BroadcastRecv& endpoint, CardList cards, FailureReport
     }
     // A card that went away, or works again, is reported anew should it fail.
     failing = std::move(failingNow);
+    return told;
 }

@@ -543,6 +543,72 @@ TEST_F(BroadcastThreadTest, RemovedAddressesAndRangesAreNotAskedFromTheNextCycle
     EXPECT_EQ(ByCycle(endpoint.Sends()).rbegin()->second.back(), "10.0.0.2");
 }
 
+// What a diagnosis hears of the sends, one line a send or broadcast.
+class TellingReport final : public SendReport {
+public:
+    void Broadcast(std::int32_t limited, const std::vector<CardSend>& cards) override
+    {
+        std::string line = "broadcast " + std::to_string(limited) + ":";
+        for (const CardSend& sent : cards)
+            line += " " + sent.card.name + " " + Ipv4Text(sent.card.address) + " "
+                + Ipv4Text(sent.card.broadcast) + " " + std::to_string(sent.result);
+        Tell(line);
+    }
+    void Typed(const std::string& entry, std::uint32_t host, std::int32_t result) override
+    {
+        Tell("typed " + entry + " " + Ipv4Text(host) + " " + std::to_string(result));
+    }
+    std::vector<std::string> Told() const
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return told;
+    }
+
+private:
+    void Tell(std::string line)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        told.push_back(std::move(line));
+    }
+
+    mutable std::mutex lock;
+    std::vector<std::string> told;
+};
+
+TEST_F(BroadcastThreadTest, EverySendIsToldWithWhatTheEndpointSaid)
+{
+    TellingReport report;
+    thread->sendReport = &report;
+    // Two addresses of eth0 on one subnet: one request, told for both.
+    FakeCards::Set({Card("eth0", "10.201.0.1", 24), Card("eth0", "10.201.0.9", 24),
+                    Card("eth1", "10.202.0.1", 24)});
+    endpoint.Fail("", -ENETUNREACH);
+    endpoint.Fail("10.202.0.255", -EACCES);
+    endpoint.Fail("10.9.0.2", -EHOSTUNREACH);
+    thread->AddManualAddress("10.0.0.1");
+    thread->AddManualRange(Range("10.9.0.1", 3));
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return endpoint.Broadcasts().size() == 1; }));
+    ASSERT_TRUE(WaitForCycles(3));
+    Stop();
+
+    const std::vector<std::string> told = report.Told();
+    const std::vector<std::string> first = {
+        "broadcast " + std::to_string(-ENETUNREACH)
+            + ": eth0 10.201.0.1 10.201.0.255 0 eth0 10.201.0.9 10.201.0.255 0"
+              " eth1 10.202.0.1 10.202.0.255 " + std::to_string(-EACCES),
+        "typed 10.0.0.1 10.0.0.1 0",
+        "typed 10.9.0.1-10.9.0.3 10.9.0.1 0",
+        "typed 10.9.0.1-10.9.0.3 10.9.0.2 " + std::to_string(-EHOSTUNREACH),
+        "typed 10.9.0.1-10.9.0.3 10.9.0.3 0",
+    };
+    ASSERT_GE(told.size(), first.size() + 2);
+    EXPECT_EQ(std::vector<std::string>(told.begin(), told.begin() + 5), first);
+    // Later cycles: the typed address again, the range waits for a broadcast.
+    for (std::size_t i = first.size(); i < told.size(); ++i)
+        EXPECT_EQ(told[i], "typed 10.0.0.1 10.0.0.1 0") << i;
+}
+
 TEST(CardFailureLine, SaysTheErrorInWords)
 {
     testing::internal::CaptureStderr();

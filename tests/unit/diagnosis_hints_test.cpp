@@ -11,10 +11,10 @@
 
 namespace {
 
-const RequestResult Sent = ResultOf(0);
-const RequestResult Unreachable = ResultOf(-ENETUNREACH);
-const RequestResult Denied = ResultOf(-EACCES);
-const RequestResult NoRoute = ResultOf(-EHOSTUNREACH);
+constexpr std::int32_t Sent = 0;
+constexpr std::int32_t Unreachable = -ENETUNREACH;
+constexpr std::int32_t Denied = -EACCES;
+constexpr std::int32_t NoRoute = -EHOSTUNREACH;
 
 constexpr std::uint32_t Eth0 = 0x0AC90001;  // 10.201.0.1/24
 constexpr std::uint32_t Host = 0x0A010203;  // 10.1.2.3
@@ -24,12 +24,12 @@ constexpr std::uint16_t Port = 41234;
 // What one discovery cycle did, written the way the threads would tell it.
 class Road {
 public:
-    Road& Broadcast(const RequestResult& limited, std::vector<CardRequest> cards = {})
+    Road& Broadcast(std::int32_t limited, const std::vector<CardSend>& cards = {})
     {
-        sends.Broadcast(limited, std::move(cards));
+        sends.Broadcast(limited, cards);
         return *this;
     }
-    Road& Typed(const std::string& entry, std::uint32_t host, const RequestResult& result)
+    Road& Typed(const std::string& entry, std::uint32_t host, std::int32_t result)
     {
         sends.Typed(entry, host, result);
         return *this;
@@ -56,10 +56,9 @@ private:
     ReceptionRecorder reception;
 };
 
-CardRequest Card(const RequestResult& result, std::string name = "eth0",
-                 std::uint32_t address = Eth0)
+CardSend Card(std::int32_t result, std::string name = "eth0", std::uint32_t address = Eth0)
 {
-    return {std::move(name), address, 24, address | 0xFF, result};
+    return {{std::move(name), address, 24, address | 0xFF}, result};
 }
 
 const std::string NoAnswer =

@@ -18,18 +18,18 @@ struct TreeDeleter {
 };
 using Tree = std::unique_ptr<cJSON, TreeDeleter>;
 
-const RequestResult Sent = ResultOf(0);
-const RequestResult Unreachable = ResultOf(-ENETUNREACH);
+constexpr std::int32_t Sent = 0;
+constexpr std::int32_t Unreachable = -ENETUNREACH;
 
 // One card sent, one failed, a typed address and a range, answers and
 // rejections of several reasons.
 DiagnosisReport Sample()
 {
     SendRecorder sends;
-    sends.Broadcast(Unreachable, {{"eth0", 0x0AC90001, 24, 0x0AC900FF, Sent},
-                                  {"eth1", 0xC0A80107, 16, 0xC0A8FFFF, Unreachable}});
+    sends.Broadcast(Unreachable, {{{"eth0", 0x0AC90001, 24, 0x0AC900FF}, Sent},
+                                  {{"eth1", 0xC0A80107, 16, 0xC0A8FFFF}, Unreachable}});
     sends.Typed("10.201.0.77", 0x0AC9004D, Sent);
-    sends.Typed("10.9.0.1-10.9.0.20", 0x0A090001, ResultOf(-EHOSTUNREACH));
+    sends.Typed("10.9.0.1-10.9.0.20", 0x0A090001, -EHOSTUNREACH);
     ReceptionRecorder reception;
     reception.Answer();
     reception.Answer();
@@ -165,7 +165,7 @@ TEST(ReportJson, NothingTriedYetHasNoErrorsAndEmptyLists)
 TEST(ReportJson, TextFromTheNetworkIsEscaped)
 {
     SendRecorder sends;
-    sends.Broadcast(Sent, {{"we\"ird\\card", 0x0AC90001, 24, 0x0AC900FF, Sent}});
+    sends.Broadcast(Sent, {{{"we\"ird\\card", 0x0AC90001, 24, 0x0AC900FF}, Sent}});
     Tree root(cJSON_Parse(ReportJson(ComposeReport(sends.Record(), {}, 1, 0)).c_str()));
     ASSERT_TRUE(root);
     EXPECT_EQ(Text(cJSON_GetArrayItem(Member(root.get(), "interfaces"), 0), "name"),

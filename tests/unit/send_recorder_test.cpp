@@ -9,13 +9,13 @@
 
 namespace {
 
-const RequestResult Sent = ResultOf(0);
-const RequestResult Unreachable = ResultOf(-ENETUNREACH);
-const RequestResult NoRoute = ResultOf(-EHOSTUNREACH);
+constexpr std::int32_t Sent = 0;
+constexpr std::int32_t Unreachable = -ENETUNREACH;
+constexpr std::int32_t NoRoute = -EHOSTUNREACH;
 
-CardRequest Card(std::string name, std::uint32_t address, const RequestResult& result)
+CardSend Card(std::string name, std::uint32_t address, std::int32_t result)
 {
-    return {std::move(name), address, 24, address | 0xFF, result};
+    return {{std::move(name), address, 24, address | 0xFF}, result};
 }
 
 std::vector<std::string> Names(const SendRecord& record)
@@ -28,17 +28,19 @@ std::vector<std::string> Names(const SendRecord& record)
 
 TEST(SendResult, SaysWhatBecameOfTheRequestInWords)
 {
-    EXPECT_TRUE(Sent.tried);
-    EXPECT_TRUE(Sent.sent);
-    EXPECT_TRUE(Sent.error.empty());
+    const RequestResult sent = ResultOf(Sent);
+    EXPECT_TRUE(sent.tried);
+    EXPECT_TRUE(sent.sent);
+    EXPECT_TRUE(sent.error.empty());
 
-    EXPECT_TRUE(Unreachable.tried);
-    EXPECT_FALSE(Unreachable.sent);
-    EXPECT_TRUE(Unreachable.unreachable);
-    EXPECT_EQ(Unreachable.error, "Network is unreachable");
+    const RequestResult unreachable = ResultOf(Unreachable);
+    EXPECT_TRUE(unreachable.tried);
+    EXPECT_FALSE(unreachable.sent);
+    EXPECT_TRUE(unreachable.unreachable);
+    EXPECT_EQ(unreachable.error, "Network is unreachable");
 
-    EXPECT_FALSE(NoRoute.unreachable);
-    EXPECT_EQ(NoRoute.error, "No route to host");
+    EXPECT_FALSE(ResultOf(NoRoute).unreachable);
+    EXPECT_EQ(ResultOf(NoRoute).error, "No route to host");
     EXPECT_EQ(ResultOf(-EACCES).error, "Permission denied");
     // What an output firewall's drop gives, and how -1 comes back.
     EXPECT_EQ(ResultOf(-1).error, "Operation not permitted");
@@ -66,7 +68,7 @@ TEST(SendRecorder, EachBroadcastReplacesTheCardsOfTheLast)
     EXPECT_TRUE(record.limited.sent);
     EXPECT_EQ(Names(record), (std::vector<std::string>{"eth0"}));
 
-    std::vector<CardRequest> many;
+    std::vector<CardSend> many;
     for (std::uint32_t i = 0; i < SendRecorder::MaxCards + 5; ++i)
         many.push_back(Card("c" + std::to_string(i), 0x0A000000u + (i << 8), Sent));
     recorder.Broadcast(Sent, many);
