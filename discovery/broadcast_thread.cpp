@@ -90,18 +90,6 @@ void BroadcastThread::PrintCardFailure(const NetworkCard& card, std::int32_t res
     std::fflush(stderr);
 }
 
-void BroadcastThread::ReportRangeHost(const std::vector<HostRange>& ranges,
-                                      const std::vector<std::string>& texts, std::uint32_t host,
-                                      std::int32_t result)
-{
-    for (std::size_t i = 0; i < ranges.size() && i < texts.size(); ++i) {
-        if (ranges[i].first <= host && host <= ranges[i].last) {
-            sendReport->Typed(texts[i], host, result);
-            return;
-        }
-    }
-}
-
 wxThread::ExitCode BroadcastThread::Entry()
 {
     std::int64_t bound = 0;
@@ -123,11 +111,8 @@ wxThread::ExitCode BroadcastThread::Entry()
                 changed = true;
             }
         }
-        if (changed && sendReport) {
-            rangeTexts.clear();
-            for (const HostRange& range : ranges)
-                rangeTexts.push_back(Ipv4Text(range.first) + '-' + Ipv4Text(range.last));
-        }
+        if (changed && sendReport)
+            rangeTexts = RangeTexts(ranges);
         const std::int64_t now = NowSeconds();
         if (now > bound) {
             const std::int32_t limited =
@@ -152,7 +137,7 @@ wxThread::ExitCode BroadcastThread::Entry()
             const std::int32_t result =
                 endpoint->SendTo(DiscoveryRequest, DiscoveryRequestLength, host);
             if (sendReport)
-                ReportRangeHost(ranges, rangeTexts, host, result);
+                TellRangeHost(*sendReport, ranges, rangeTexts, host, result);
         }
         wxThread::Sleep(CyclePauseMs);
     }

@@ -54,11 +54,6 @@ protected:
     ExitCode Entry() override;
 
 private:
-    // Under the text of the first range that holds the host.
-    void ReportRangeHost(const std::vector<HostRange>& ranges,
-                         const std::vector<std::string>& texts, std::uint32_t host,
-                         std::int32_t result);
-
     // The interface thread appends while Entry copies, only when changed.
     wxMutex manualLock;
     std::vector<std::string> manualAddresses;

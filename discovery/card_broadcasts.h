@@ -1,18 +1,12 @@
 #pragma once
 
 #include "discovery/network_cards.h"
+#include "discovery/send_report.h"
 
 #include <cstdint>
 #include <vector>
 
 class BroadcastRecv;
-
-// A card's subnet broadcast and what the endpoint said of it: 0, or the
-// negated socket error.
-struct CardSend {
-    NetworkCard card;
-    std::int32_t result = 0;
-};
 
 // The request to the subnet broadcast of every card, one a subnet and none
 // to 255.255.255.255, which the caller sends itself. A card whose sends

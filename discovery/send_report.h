@@ -1,10 +1,18 @@
 #pragma once
 
-#include "discovery/card_broadcasts.h"
+#include "discovery/network_cards.h"
+#include "discovery/typed_entry.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// A card's subnet broadcast and what the endpoint said of it: 0, or the
+// negated socket error.
+struct CardSend {
+    NetworkCard card;
+    std::int32_t result = 0;
+};
 
 // What a sender of requests tells of them, on its own thread, between its
 // sends: it must be quick.
@@ -20,3 +28,12 @@ public:
 protected:
     ~SendReport() = default;
 };
+
+// What a report calls each range: "first-last", dotted.
+std::vector<std::string> RangeTexts(const std::vector<HostRange>& ranges);
+
+// Tells report of a request to a host of the typed ranges, under the text
+// of the first range that holds it; texts are RangeTexts(ranges).
+void TellRangeHost(SendReport& report, const std::vector<HostRange>& ranges,
+                   const std::vector<std::string>& texts, std::uint32_t host,
+                   std::int32_t result);

@@ -106,6 +106,8 @@ struct Parser {
         }
         if (option == "-w" || option == "--watch")
             options.watch = true;
+        else if (option == "--diagnose")
+            options.diagnose = true;
         else if (option == "-h" || option == "--help")
             options.help = true;
         else if (option == "--version")
@@ -150,6 +152,10 @@ struct Parser {
         if (!Failed() && options.watch && options.formatGiven
             && options.format != ListingFormat::Json)
             Fail("--watch prints JSON lines; it takes no other --format");
+        if (!Failed() && options.diagnose && options.watch)
+            Fail("--diagnose follows one listing; it does not watch");
+        if (!Failed() && options.diagnose && options.format == ListingFormat::Csv)
+            Fail("--diagnose prints text, or JSON with -f json; not csv");
     }
 };
 
@@ -183,6 +189,11 @@ order in which the cameras answered, as the window shows them.
                          change or are lost (21 seconds after they fall
                          silent), until interrupted, or until --timeout if
                          given
+      --diagnose         collect answers as for a listing, then print instead
+                         of it why cameras were or were not found: each
+                         request and whether it went out, the UDP port the
+                         answers must reach, what arrived and what was
+                         refused, with hints; -f json gives one JSON object
   -h, --help             print this help and exit
       --version          print the version and exit
 
@@ -192,7 +203,8 @@ field that begins with =, +, -, @, tab or CR gets a leading single quote, so a
 spreadsheet never runs it as a formula. Text that is not valid UTF-8 is
 printed with U+FFFD in place of the bytes that are not.
 
-Exit status: 0 when at least one camera was listed, 1 when none answered, 2
-for a usage error or when the network socket cannot be opened.
+Exit status: 0 when at least one camera was listed (with --diagnose, found), 1
+when none answered, 2 for a usage error or when the network socket cannot be
+opened.
 )";
 }

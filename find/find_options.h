@@ -16,6 +16,7 @@ struct FindOptions {
     bool formatGiven = false;
     std::optional<double> timeout; // seconds; none: the default, or no end when watching
     bool watch = false;
+    bool diagnose = false;         // the diagnosis in place of the listing
     RequestTargets targets;        // the --address values taken
     bool help = false;
     bool version = false;

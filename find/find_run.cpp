@@ -7,6 +7,10 @@
 #include "find/process_setup.h"
 #include "find/request_sender.h"
 #include "find/watch_events.h"
+#include "diagnosis/diagnosis_report.h"
+#include "diagnosis/recorded_intake.h"
+#include "diagnosis/report_json.h"
+#include "diagnosis/report_text.h"
 #include "registry/camera_registry.h"
 #include "registry/capacity_notice.h"
 #include "discovery/broadcast_recv_native.h"
@@ -34,12 +38,18 @@ struct Intake {
     // The window's bounds, told on standard error as the window tells them.
     CameraRegistry registry{&PrintCapacityNotice};
     ArrivalIds list;
+    ReceptionRecorder reception;
 };
 
-void OnDatagram(void* context, const std::uint8_t* bytes, std::size_t count, std::uint32_t)
+void OnDatagram(void* context, const std::uint8_t* bytes, std::size_t count, std::uint32_t sender)
 {
     auto& intake = *static_cast<Intake*>(context);
-    intake.registry.OnResponse(bytes, count, intake.list);
+    TakeDatagram(intake.registry, intake.list, intake.reception, bytes, count, sender);
+}
+
+void OnEmptyDatagram(void* context, std::uint32_t sender)
+{
+    static_cast<Intake*>(context)->reception.Reject(Rejection::Empty, sender);
 }
 
 std::string Listing(ListingFormat format, const std::vector<ListedCamera>& cameras)
@@ -73,7 +83,7 @@ int RunFind(const FindOptions& options, ListingOutput& output)
 {
     Intake intake;
     NativeBroadcastRecv endpoint; // no receive trace: standard output is the listing's
-    if (endpoint.Open(DiscoveryPort, &OnDatagram, &intake) != 0) {
+    if (endpoint.Open(DiscoveryPort, &OnDatagram, &intake, &OnEmptyDatagram) != 0) {
         endpoint.Close();
         std::fprintf(stderr, "kovil-find: cannot open the UDP socket for discovery\n");
         return 2;
@@ -87,8 +97,9 @@ int RunFind(const FindOptions& options, ListingOutput& output)
     }
 
     // A card's failing sends are told as the window tells them.
+    SendRecorder sends;
     RequestSender sender(endpoint, options.targets, &BroadcastCards,
-                         &BroadcastThread::PrintCardFailure);
+                         &BroadcastThread::PrintCardFailure, &sends);
     sender.Start();
 
     WatchEvents watch;
@@ -122,10 +133,19 @@ int RunFind(const FindOptions& options, ListingOutput& output)
     }
 
     sender.Stop();
+    const std::uint16_t port = endpoint.LocalPort(); // gone with the socket
     endpoint.Close();
 
     int status = 1;
-    if (options.watch) {
+    if (options.diagnose) {
+        const std::size_t cameras = intake.registry.Size();
+        const DiagnosisReport report =
+            ComposeReport(sends.Record(), intake.reception.Counts(), port, cameras);
+        if (outputOpen)
+            output.Write(options.format == ListingFormat::Json ? ReportJson(report) + "\n"
+                                                               : ReportText(report));
+        status = cameras == 0 ? 1 : 0;
+    } else if (options.watch) {
         // What came in since the last look still counts.
         if (outputOpen && intake.list.TakeChanged())
             PrintWatchEvents(intake, watch, output, added);

@@ -16,12 +16,20 @@ constexpr auto Tenth = std::chrono::milliseconds(100);
 } // namespace
 
 RequestSender::RequestSender(BroadcastRecv& endpoint, const RequestTargets& targets,
-                             CardBroadcasts::CardList cards, CardBroadcasts::FailureReport report)
-    : endpoint(endpoint), ranges(targets.ranges), cards(cards), report(report)
+                             CardBroadcasts::CardList cards, CardBroadcasts::FailureReport report,
+                             SendReport* sends)
+    : endpoint(endpoint),
+      ranges(targets.ranges),
+      rangeTexts(RangeTexts(targets.ranges)),
+      cards(cards),
+      report(report),
+      sends(sends)
 {
     for (const std::string& address : targets.addresses) {
-        if (const std::optional<std::uint32_t> host = ParseIpv4(address))
+        if (const std::optional<std::uint32_t> host = ParseIpv4(address)) {
             addresses.push_back(*host);
+            addressTexts.push_back(address);
+        }
     }
     std::uint64_t hosts = 0;
     for (const HostRange& range : ranges)
@@ -60,15 +68,26 @@ void RequestSender::Loop()
     for (int tenth = 0; !stopping; tenth = (tenth + 1) % TenthsARound) {
         guard.unlock();
         if (tenth == 0) {
-            endpoint.SendTo(DiscoveryRequest, DiscoveryRequestLength, LimitedBroadcast);
-            cardBroadcasts.Send(endpoint, cards, report);
-            for (const std::uint32_t address : addresses)
-                endpoint.SendTo(DiscoveryRequest, DiscoveryRequestLength, address);
+            const std::int32_t limited =
+                endpoint.SendTo(DiscoveryRequest, DiscoveryRequestLength, LimitedBroadcast);
+            const std::vector<CardSend> told = cardBroadcasts.Send(endpoint, cards, report);
+            if (sends)
+                sends->Broadcast(limited, told);
+            for (std::size_t i = 0; i < addresses.size(); ++i) {
+                const std::int32_t result =
+                    endpoint.SendTo(DiscoveryRequest, DiscoveryRequestLength, addresses[i]);
+                if (sends)
+                    sends->Typed(addressTexts[i], addresses[i], result);
+            }
             sweep.StartRound(ranges);
         }
         sweep.Take(ranges, hostsPerTenth, due);
-        for (const std::uint32_t host : due)
-            endpoint.SendTo(DiscoveryRequest, DiscoveryRequestLength, host);
+        for (const std::uint32_t host : due) {
+            const std::int32_t result =
+                endpoint.SendTo(DiscoveryRequest, DiscoveryRequestLength, host);
+            if (sends)
+                TellRangeHost(*sends, ranges, rangeTexts, host, result);
+        }
         guard.lock();
         next += Tenth;
         wake.wait_until(guard, next, [this] { return stopping; });

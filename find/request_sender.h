@@ -2,10 +2,12 @@
 
 #include "find/request_targets.h"
 #include "discovery/card_broadcasts.h"
+#include "discovery/send_report.h"
 
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -19,9 +21,11 @@ class BroadcastRecv;
 // failed sends are not: with no network there is simply nobody to answer.
 class RequestSender {
 public:
-    // endpoint must be open and outlive the sender.
+    // endpoint must be open and outlive the sender; so must sends, which,
+    // when given, is told of every request.
     RequestSender(BroadcastRecv& endpoint, const RequestTargets& targets,
-                  CardBroadcasts::CardList cards, CardBroadcasts::FailureReport report);
+                  CardBroadcasts::CardList cards, CardBroadcasts::FailureReport report,
+                  SendReport* sends = nullptr);
     RequestSender(const RequestSender&) = delete;
     RequestSender& operator=(const RequestSender&) = delete;
     // Stops and joins the loop.
@@ -36,9 +40,12 @@ private:
 
     BroadcastRecv& endpoint;
     std::vector<std::uint32_t> addresses;
+    std::vector<std::string> addressTexts;
     const std::vector<HostRange> ranges;
+    const std::vector<std::string> rangeTexts;
     const CardBroadcasts::CardList cards;
     const CardBroadcasts::FailureReport report;
+    SendReport* const sends;
     CardBroadcasts cardBroadcasts; // the loop's alone
     std::size_t hostsPerTenth = 0;
 

@@ -10,6 +10,21 @@ namespace {
 // An address expires when it has been silent for more than this.
 constexpr std::int64_t ExpirySeconds = 21;
 
+IntakeOutcome IntakeOf(ResponseFault fault)
+{
+    switch (fault) {
+    case ResponseFault::NotJson:
+        return IntakeOutcome::NotJson;
+    case ResponseFault::NotAnObject:
+        return IntakeOutcome::NotAnObject;
+    case ResponseFault::NoIp:
+        return IntakeOutcome::NoIp;
+    case ResponseFault::None:
+        break;
+    }
+    return IntakeOutcome::Taken;
+}
+
 CameraSnapshot SnapshotOf(const std::string& serial, const CameraRecord& record)
 {
     return {serial, record.name, record.location, record.slots, record.tileId, record.firstSeen};
@@ -37,13 +52,14 @@ bool WouldStore(const CameraRecord& record, const std::string& address)
 
 CameraRegistry::CameraRegistry(CapacityNotice notice) : notice(std::move(notice)) {}
 
-void CameraRegistry::OnResponse(const void* bytes, std::size_t length, CameraList& list)
+IntakeOutcome CameraRegistry::OnResponse(const void* bytes, std::size_t length, CameraList& list)
 {
     // Read before the lock: the sweep and the readers wait for the filing
     // only, which a flood of refused answers keeps short.
-    std::optional<CameraResponse> response = ReadCameraResponse(bytes, length);
+    ResponseFault fault = ResponseFault::None;
+    std::optional<CameraResponse> response = ReadCameraResponse(bytes, length, fault);
     if (!response)
-        return;
+        return IntakeOf(fault);
 
     wxMutexLocker guard(lock);
     auto found = cameras.find(response->serial);
@@ -52,7 +68,7 @@ void CameraRegistry::OnResponse(const void* bytes, std::size_t length, CameraLis
         if (record.name == response->name && record.location == response->location
             && record.HasAddress(response->ip)) {
             record.TouchAddress(response->ip);
-            return;
+            return IntakeOutcome::Taken;
         }
         const std::size_t before = TextBytesOf(found->first, record);
         const std::size_t after = found->first.size() + response->name.size()
@@ -61,7 +77,7 @@ void CameraRegistry::OnResponse(const void* bytes, std::size_t length, CameraLis
         if (textBytes - before + after > MaxTextBytes) {
             record.TouchAddress(response->ip);
             Refuse({false, after - before});
-            return;
+            return IntakeOutcome::Full;
         }
         textBytes = textBytes - before + after;
         record.AddAddress(response->ip);
@@ -70,14 +86,14 @@ void CameraRegistry::OnResponse(const void* bytes, std::size_t length, CameraLis
         list.UpdateCamera(record.tileId, FromNetworkText(record.name), record.slots,
                           FromNetworkText(record.location));
         record.TouchAddress(response->ip);
-        return;
+        return IntakeOutcome::Taken;
     }
 
     const std::size_t added = response->serial.size() + response->name.size()
         + response->location.size() + response->ip.size();
     if (cameras.size() >= MaxCameras || textBytes + added > MaxTextBytes) {
         Refuse({true, added});
-        return;
+        return IntakeOutcome::Full;
     }
     textBytes += added;
     CameraRecord record;
@@ -88,6 +104,7 @@ void CameraRegistry::OnResponse(const void* bytes, std::size_t length, CameraLis
     record.tileId = list.AddCamera(FromNetworkText(record.name), record.slots,
                                    FromNetworkText(record.location));
     cameras.emplace(std::move(response->serial), std::move(record));
+    return IntakeOutcome::Taken;
 }
 
 void CameraRegistry::OnTimer(CameraList& list)
@@ -150,6 +167,12 @@ std::vector<CameraSnapshot> CameraRegistry::Snapshot() const
     for (const auto& [serial, record] : cameras)
         snapshot.push_back(SnapshotOf(serial, record));
     return snapshot;
+}
+
+std::size_t CameraRegistry::Size() const
+{
+    wxMutexLocker guard(lock);
+    return cameras.size();
 }
 
 std::optional<CameraSnapshot> CameraRegistry::Details(std::int32_t tileId) const

@@ -24,6 +24,10 @@ struct CameraSnapshot {
     std::uint64_t firstSeen = 0; // smaller: heard of earlier
 };
 
+// What became of one datagram: filed (a new camera, a change, or only a
+// refreshed time), or why it was not.
+enum class IntakeOutcome { Taken, NotJson, NotAnObject, NoIp, Full };
+
 // One record per camera serial. std::string orders serials by unsigned
 // bytes, shorter prefix first, which is the order the sweep walks.
 //
@@ -40,7 +44,7 @@ public:
     explicit CameraRegistry(CapacityNotice notice = {});
 
     // Receive thread: one datagram at a time.
-    void OnResponse(const void* bytes, std::size_t length, CameraList& list);
+    IntakeOutcome OnResponse(const void* bytes, std::size_t length, CameraList& list);
     // Interface thread, once a second. Every camera whose last address
     // expires goes in this tick; room freed is reported here.
     void OnTimer(CameraList& list);
@@ -51,6 +55,8 @@ public:
     std::optional<CameraSnapshot> Details(std::int32_t tileId) const;
     // The text bytes held now, as the byte bound counts them.
     std::size_t TextBytes() const;
+    // How many cameras it holds.
+    std::size_t Size() const;
 
 private:
     // An answer the bounds refused: what it would have added.

@@ -3,6 +3,9 @@
 #include "discovery/broadcast_recv_native.h"
 #include "discovery/broadcast_thread.h"
 #include "discovery/receive_trace.h"
+#include "diagnosis/diagnosis_report.h"
+#include "diagnosis/recorded_intake.h"
+#include "diagnosis/report_text.h"
 #include "ui/left_frame.h"
 
 #include <wx/sizer.h>
@@ -41,9 +44,15 @@ wxBEGIN_EVENT_TABLE(WebFrame, wxFrame)
     EVT_TIMER(ID_SweepTimer, WebFrame::OnTimer)
 wxEND_EVENT_TABLE()
 
-void ForwardResponse(void* context, const std::uint8_t* bytes, std::size_t count, std::uint32_t)
+void ForwardResponse(void* context, const std::uint8_t* bytes, std::size_t count,
+                     std::uint32_t sender)
 {
-    static_cast<WebFrame*>(context)->OnResponse(bytes, count);
+    static_cast<WebFrame*>(context)->OnResponse(bytes, count, sender);
+}
+
+void ForwardEmptyDatagram(void* context, std::uint32_t sender)
+{
+    static_cast<WebFrame*>(context)->OnEmptyDatagram(sender);
 }
 
 WebFrame::WebFrame(BroadcastThread& broadcast)
@@ -75,7 +84,8 @@ WebFrame::WebFrame(BroadcastThread& broadcast)
     // The receive thread may call OnResponse as soon as the endpoint is
     // open: the registry and the panel are complete by now.
     broadcast.endpoint = new NativeBroadcastRecv(&PrintReceiveTrace);
-    broadcast.endpoint->Open(DiscoveryPort, &ForwardResponse, this);
+    broadcast.endpoint->Open(DiscoveryPort, &ForwardResponse, this, &ForwardEmptyDatagram);
+    broadcast.sendReport = &sends;
     broadcast.stop = false;
     broadcast.Run();
 
@@ -98,9 +108,25 @@ WebFrame::~WebFrame()
     timer.Stop();
 }
 
-void WebFrame::OnResponse(const void* bytes, std::size_t length)
+void WebFrame::OnResponse(const void* bytes, std::size_t length, std::uint32_t sender)
 {
-    cameras.OnResponse(bytes, length, panel->Cameras());
+    TakeDatagram(cameras, panel->Cameras(), reception, bytes, length, sender);
+}
+
+void WebFrame::OnEmptyDatagram(std::uint32_t sender)
+{
+    reception.Reject(Rejection::Empty, sender);
+}
+
+wxString WebFrame::DiagnosisText() const
+{
+    wxASSERT(wxIsMainThread());
+    const std::uint16_t port = broadcast.endpoint ? broadcast.endpoint->LocalPort() : 0;
+    const DiagnosisReport report =
+        ComposeReport(sends.Record(), reception.Counts(), port, cameras.Size());
+    // Card names and typed entries are the system's and the user's text;
+    // the report holds them as UTF-8.
+    return wxString::FromUTF8(ReportText(report));
 }
 
 void WebFrame::OnTimer(wxTimerEvent&)

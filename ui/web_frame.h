@@ -1,5 +1,7 @@
 #pragma once
 
+#include "diagnosis/reception_recorder.h"
+#include "diagnosis/send_recorder.h"
 #include "registry/camera_registry.h"
 
 #include <wx/frame.h>
@@ -24,14 +26,21 @@ public:
     ~WebFrame() override;
 
     // Receive thread.
-    void OnResponse(const void* bytes, std::size_t length);
+    void OnResponse(const void* bytes, std::size_t length, std::uint32_t sender);
+    void OnEmptyDatagram(std::uint32_t sender);
     void OnTimer(wxTimerEvent& event);
+
+    // Interface thread: what the Diagnostics dialog shows, as of now.
+    wxString DiagnosisText() const;
 
 private:
     BroadcastThread& broadcast;
     // Also read by the panel, from its event handlers only: the panel, a
     // child window, is destroyed after it, when no event comes any more.
     CameraRegistry cameras;
+    // Told by the broadcast and the receive threads, read by DiagnosisText.
+    SendRecorder sends;
+    ReceptionRecorder reception;
     wxTimer timer;
     LeftFrame* panel;
     wxWebView* webView;
@@ -40,6 +49,8 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
-// The endpoint's handler; the context is the WebFrame.
+// The endpoint's handler and its notice of empty datagrams; the context is
+// the WebFrame.
 void ForwardResponse(void* context, const std::uint8_t* bytes, std::size_t count,
                      std::uint32_t sender);
+void ForwardEmptyDatagram(void* context, std::uint32_t sender);

@@ -17,6 +17,7 @@ struct OptionsCase {
     ListingFormat format = ListingFormat::Table;
     std::optional<double> timeout;
     bool watch = false;
+    bool diagnose = false;
     std::vector<std::string> addresses;
     std::vector<std::string> ranges; // first-last
     bool help = false;
@@ -61,6 +62,7 @@ TEST_P(ParseFindOptionsTest, Taken)
     EXPECT_EQ(parsed.options.format, c.format);
     EXPECT_EQ(parsed.options.timeout, c.timeout);
     EXPECT_EQ(parsed.options.watch, c.watch);
+    EXPECT_EQ(parsed.options.diagnose, c.diagnose);
     EXPECT_EQ(parsed.options.targets.addresses, c.addresses);
     std::vector<std::string> ranges;
     for (const HostRange& range : parsed.options.targets.ranges)
@@ -75,6 +77,16 @@ OptionsCase Watch(std::vector<std::string> arguments, std::optional<double> time
     OptionsCase c = With(std::move(arguments));
     c.watch = true;
     c.timeout = timeout;
+    return c;
+}
+
+OptionsCase Diagnose(std::vector<std::string> arguments, ListingFormat format = ListingFormat::Table,
+                     std::vector<std::string> addresses = {})
+{
+    OptionsCase c = With(std::move(arguments));
+    c.diagnose = true;
+    c.format = format;
+    c.addresses = std::move(addresses);
     return c;
 }
 
@@ -139,6 +151,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParseFindOptionsTest, testing::Values(
     Ranges({"-a", "10.1.5.0/24", "-a", "10.1.6.10-40", "-a", "10.1.7.1-10.1.8.2",
             "-a", "10.1.5.0/24"},
            {"10.1.5.1-10.1.5.254", "10.1.6.10-10.1.6.40", "10.1.7.1-10.1.8.2"}),
+    Diagnose({"--diagnose"}),
+    Diagnose({"--diagnose", "-f", "json"}, ListingFormat::Json),
+    Diagnose({"-fjson", "--diagnose", "-a", "10.2.0.20"}, ListingFormat::Json, {"10.2.0.20"}),
+    [] {
+        OptionsCase c = Diagnose({"--diagnose", "-t", "5"});
+        c.timeout = 5;
+        return c;
+    }(),
     Help({"-h"}),
     Help({"--help"}),
     Version({"--version"})));
@@ -186,6 +206,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedOptionsTest, testing::Values(
     RefusedCase{{"-f", "JSON"}, "-f takes table, json or csv, not 'JSON'" + SeeHelp},
     RefusedCase{{"-w", "-f", "csv"}, "--watch prints JSON lines; it takes no other --format" + SeeHelp},
     RefusedCase{{"-f", "table", "-w"}, "--watch prints JSON lines; it takes no other --format" + SeeHelp},
+    RefusedCase{{"--diagnose", "-w"}, "--diagnose follows one listing; it does not watch" + SeeHelp},
+    RefusedCase{{"-f", "csv", "--diagnose"},
+                "--diagnose prints text, or JSON with -f json; not csv" + SeeHelp},
+    RefusedCase{{"--diagnose=yes"}, "--diagnose takes no value" + SeeHelp},
     // A refused address gets the dialog's reason alone; the first counts.
     RefusedCase{{"-a", "10.1.5", "-a", "x"}, ParseTypedEntry("10.1.5").refusal},
     RefusedCase{{"-x", "-a", "bad"}, "unknown option '-x'" + SeeHelp}));
@@ -224,7 +248,8 @@ TEST(FindUsage, NamesEveryOptionTheLimitsAndTheFormulaGuard)
     const std::string usage = FindUsage();
     for (const std::string& text :
          {std::string("--timeout"), std::string("--format"), std::string("--address"),
-          std::string("--watch"), std::string("--help"), std::string("--version"),
+          std::string("--watch"), std::string("--diagnose"), std::string("--help"),
+          std::string("--version"),
           std::string("table"), std::string("json"), std::string("csv"),
           std::string("single quote"), std::string("formula"), std::string("U+FFFD"),
           std::string("\\x1b"), std::string("Exit status"),

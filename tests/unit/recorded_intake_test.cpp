@@ -1,0 +1,94 @@
+#include "diagnosis/recorded_intake.h"
+#include "registry/camera_list.h"
+#include "fake_clock.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Gives ids and forgets the rest: the outcome is what counts here.
+class IdList final : public CameraList {
+public:
+    std::int32_t AddCamera(const wxString&, const AddressSlots&, const wxString&) override
+    {
+        return next++;
+    }
+    void UpdateCamera(std::int32_t, const wxString&, const AddressSlots&, const wxString&) override
+    {
+    }
+    void RemoveCamera(std::int32_t) override {}
+    void RefreshIfChanged() override {}
+
+private:
+    std::int32_t next = 1;
+};
+
+struct Arrival {
+    std::string datagram;
+    std::uint32_t sender;
+    IntakeOutcome outcome;
+};
+
+constexpr std::uint32_t Camera = 0x0AC9000B;   // 10.201.0.11
+constexpr std::uint32_t Junk = 0x0AC90032;     // 10.201.0.50
+constexpr std::uint32_t Spoofer = 0x0AC9000C;  // 10.201.0.12
+
+class RecordedIntakeTest : public FakeClockTest {};
+
+// What the registry says of each datagram is what the reception record
+// counts, under the sender the datagram came from: an answer naming
+// another address is counted under its sender, as it arrived.
+TEST_F(RecordedIntakeTest, EachOutcomeIsCountedUnderItsSender)
+{
+    FakeClock::now = 100;
+    const Arrival arrivals[] = {
+        {R"({"ip":"10.201.0.11","Name":"Hall","serial":"S1"})", Camera, IntakeOutcome::Taken},
+        {R"({"ip":"10.201.0.11","Name":"Hall","serial":"S1"})", Camera, IntakeOutcome::Taken},
+        {R"({"ip":"10.201.0.11","Name":"Door","serial":"S1"})", Camera, IntakeOutcome::Taken},
+        {R"({"ip":"10.201.0.11","Name":"Fake","serial":"S2"})", Spoofer, IntakeOutcome::Taken},
+        {"ip=10.201.0.50", Junk, IntakeOutcome::NotJson},
+        {R"({"ip":"10.201.0.50")", Junk, IntakeOutcome::NotJson},
+        {R"(["ip","10.201.0.50"])", Junk, IntakeOutcome::NotAnObject},
+        {"7", Spoofer, IntakeOutcome::NotAnObject},
+        {R"({"Name":"Cam"})", Junk, IntakeOutcome::NoIp},
+        {R"({"ip":4})", Junk, IntakeOutcome::NoIp},
+    };
+    CameraRegistry registry;
+    IdList list;
+    ReceptionRecorder reception;
+    for (const Arrival& arrival : arrivals)
+        EXPECT_EQ(TakeDatagram(registry, list, reception, arrival.datagram.data(),
+                               arrival.datagram.size(), arrival.sender),
+                  arrival.outcome)
+            << arrival.datagram;
+
+    const ReceptionCounts counts = reception.Counts();
+    EXPECT_EQ(counts.answers, 4u);
+    EXPECT_EQ(counts.Datagrams(), std::size(arrivals));
+    EXPECT_EQ(counts.Of(Rejection::NotJson).count, 2u);
+    EXPECT_EQ(counts.Of(Rejection::NotAnObject).count, 2u);
+    EXPECT_EQ(counts.Of(Rejection::NoIp).count, 2u);
+    EXPECT_EQ(counts.Of(Rejection::Empty).count, 0u);
+    EXPECT_EQ(counts.Of(Rejection::RegistryFull).count, 0u);
+    ASSERT_EQ(counts.Of(Rejection::NotAnObject).kept, 2u);
+    EXPECT_EQ(counts.Of(Rejection::NotAnObject).sources[0].address, Spoofer);
+    EXPECT_EQ(counts.Of(Rejection::NotAnObject).sources[1].address, Junk);
+    ASSERT_EQ(counts.Of(Rejection::NoIp).kept, 1u);
+    EXPECT_EQ(counts.Of(Rejection::NoIp).sources[0].count, 2u);
+    EXPECT_EQ(registry.Snapshot().size(), 2u);
+}
+
+TEST(RejectionOf, EveryRefusalHasItsReason)
+{
+    EXPECT_FALSE(RejectionOf(IntakeOutcome::Taken));
+    EXPECT_EQ(RejectionOf(IntakeOutcome::NotJson), Rejection::NotJson);
+    EXPECT_EQ(RejectionOf(IntakeOutcome::NotAnObject), Rejection::NotAnObject);
+    EXPECT_EQ(RejectionOf(IntakeOutcome::NoIp), Rejection::NoIp);
+    EXPECT_EQ(RejectionOf(IntakeOutcome::Full), Rejection::RegistryFull);
+}
+
+} // namespace
