@@ -35,6 +35,24 @@ void SendRecorder::Broadcast(std::int32_t limited, const std::vector<CardSend>& 
         state.failedThisCycle = false;
 }
 
+void SendRecorder::TypedEntries(const std::vector<std::string>& entries)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    std::vector<TypedState> kept;
+    for (const std::string& entry : entries) {
+        if (kept.size() == MaxTyped)
+            break;
+        auto found = std::find_if(typed.begin(), typed.end(), [&](const TypedState& state) {
+            return state.latest.entry == entry;
+        });
+        if (found != typed.end())
+            kept.push_back(std::move(*found));
+        else
+            kept.push_back(TypedState{{entry, 0, {}}, false, {}});
+    }
+    typed = std::move(kept);
+}
+
 void SendRecorder::Typed(const std::string& entry, std::uint32_t host, std::int32_t sendResult)
 {
     const RequestResult result = ResultOf(sendResult);
@@ -46,6 +64,9 @@ void SendRecorder::Typed(const std::string& entry, std::uint32_t host, std::int3
             return;
         found = typed.insert(typed.end(), TypedState{{entry, host, {}}, false, {}});
     }
+    // The first request says where the entry leads: a range's first host.
+    if (!found->latest.result.tried)
+        found->latest.host = host;
     found->latest.result = result;
     if (!result.sent) {
         found->failedThisCycle = true;

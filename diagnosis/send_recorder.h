@@ -53,6 +53,8 @@ public:
     // It replaces the last broadcast's record, so a card that went away is
     // gone from it. A new cycle begins for the typed entries.
     void Broadcast(std::int32_t limited, const std::vector<CardSend>& cards) override;
+    // Keeps the record of these entries, in this order, and only these.
+    void TypedEntries(const std::vector<std::string>& entries) override;
     // A failure stands until the next broadcast, though later requests of
     // the cycle (a range's other hosts, say) go out.
     void Typed(const std::string& entry, std::uint32_t host, std::int32_t result) override;

@@ -111,8 +111,12 @@ wxThread::ExitCode BroadcastThread::Entry()
                 changed = true;
             }
         }
-        if (changed && sendReport)
+        if (changed && sendReport) {
             rangeTexts = RangeTexts(ranges);
+            std::vector<std::string> entries = addresses;
+            entries.insert(entries.end(), rangeTexts.begin(), rangeTexts.end());
+            sendReport->TypedEntries(entries);
+        }
         const std::int64_t now = NowSeconds();
         if (now > bound) {
             const std::int32_t limited =

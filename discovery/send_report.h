@@ -21,6 +21,10 @@ public:
     // One broadcast: 255.255.255.255 and then every card's subnet, as
     // CardBroadcasts::Send gives them.
     virtual void Broadcast(std::int32_t limited, const std::vector<CardSend>& cards) = 0;
+    // The entries the user typed that are asked now, addresses as typed and
+    // ranges as RangeTexts gives them, whenever that list changes: an entry
+    // not in it has gone.
+    virtual void TypedEntries(const std::vector<std::string>& entries) = 0;
     // A request to an entry the user typed: an address, or one host of a
     // range, under the range's text.
     virtual void Typed(const std::string& entry, std::uint32_t host, std::int32_t result) = 0;

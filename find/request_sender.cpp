@@ -60,6 +60,11 @@ void RequestSender::Stop()
 
 void RequestSender::Loop()
 {
+    if (sends) {
+        std::vector<std::string> entries = addressTexts;
+        entries.insert(entries.end(), rangeTexts.begin(), rangeTexts.end());
+        sends->TypedEntries(entries);
+    }
     RangeSweep sweep;
     std::vector<std::uint32_t> due;
     // Tenths keep to the clock, however long their sends take.

@@ -2,6 +2,9 @@
 #include "bench_support.h"
 #include "registry/camera_registry.h"
 #include "base/now_seconds.h"
+#ifdef KOVIL_BENCH_RECORDED_INTAKE
+#include "diagnosis/recorded_intake.h"
+#endif
 
 #include <benchmark/benchmark.h>
 #include <cjson/cJSON.h>
@@ -34,7 +37,9 @@ private:
 };
 
 // A known camera says again what it said before. Both this and the
-// baseline below read the real clock.
+// baseline below read the real clock. Built with KOVIL_BENCH_RECORDED_INTAKE
+// it goes the whole receive path of the programs, the reception record
+// included, as kovil-bench-registry-recorded.
 void RefreshKnownCamera(benchmark::State& state)
 {
     SetClockSource(nullptr);
@@ -47,10 +52,21 @@ void RefreshKnownCamera(benchmark::State& state)
     const int relayouts = list.relayouts;
 
     Feed feed(datagrams, state.range(1) != 0);
+#ifdef KOVIL_BENCH_RECORDED_INTAKE
+    ReceptionRecorder reception;
+    constexpr std::uint32_t Sender = 0x0AC90001;
+    for (auto _ : state) {
+        const std::string& datagram = feed.Take();
+        TakeDatagram(registry, list.model, reception, datagram.data(), datagram.size(), Sender);
+    }
+    if (reception.Counts().answers != static_cast<std::uint64_t>(state.iterations()))
+        state.SkipWithError("not every refresh was recorded as an answer");
+#else
     for (auto _ : state) {
         const std::string& datagram = feed.Take();
         registry.OnResponse(datagram.data(), datagram.size(), list.model);
     }
+#endif
     list.model.RefreshIfChanged();
     if (registry.Snapshot().size() != datagrams.size() || list.relayouts != relayouts)
         state.SkipWithError("a refresh changed the registry or the tiles");

@@ -554,6 +554,13 @@ public:
                 + Ipv4Text(sent.card.broadcast) + " " + std::to_string(sent.result);
         Tell(line);
     }
+    void TypedEntries(const std::vector<std::string>& entries) override
+    {
+        std::string line = "entries";
+        for (const std::string& entry : entries)
+            line += " " + entry;
+        Tell(line);
+    }
     void Typed(const std::string& entry, std::uint32_t host, std::int32_t result) override
     {
         Tell("typed " + entry + " " + Ipv4Text(host) + " " + std::to_string(result));
@@ -594,6 +601,7 @@ TEST_F(BroadcastThreadTest, EverySendIsToldWithWhatTheEndpointSaid)
 
     const std::vector<std::string> told = report.Told();
     const std::vector<std::string> first = {
+        "entries 10.0.0.1 10.9.0.1-10.9.0.3",
         "broadcast " + std::to_string(-ENETUNREACH)
             + ": eth0 10.201.0.1 10.201.0.255 0 eth0 10.201.0.9 10.201.0.255 0"
               " eth1 10.202.0.1 10.202.0.255 " + std::to_string(-EACCES),
@@ -603,7 +611,7 @@ TEST_F(BroadcastThreadTest, EverySendIsToldWithWhatTheEndpointSaid)
         "typed 10.9.0.1-10.9.0.3 10.9.0.3 0",
     };
     ASSERT_GE(told.size(), first.size() + 2);
-    EXPECT_EQ(std::vector<std::string>(told.begin(), told.begin() + 5), first);
+    EXPECT_EQ(std::vector<std::string>(told.begin(), told.begin() + first.size()), first);
     // Later cycles: the typed address again, the range waits for a broadcast.
     for (std::size_t i = first.size(); i < told.size(); ++i)
         EXPECT_EQ(told[i], "typed 10.0.0.1 10.0.0.1 0") << i;

@@ -101,6 +101,27 @@ TEST(SendRecorder, ATypedFailureStandsUntilTheNextBroadcast)
     EXPECT_FALSE(recorder.Record().typed[0].result.sent); // still failing as last sent
 }
 
+TEST(SendRecorder, OnlyTheEntriesAskedNowAreKeptInTheirOrder)
+{
+    SendRecorder recorder;
+    recorder.Typed("10.9.0.5", 0x0A090005, Unreachable);
+    recorder.Typed("10.9.0.6", 0x0A090006, Sent);
+    // 10.9.0.5 was removed; a range was added and is not asked yet.
+    recorder.TypedEntries({"10.8.0.1-10.8.0.9", "10.9.0.6"});
+    SendRecord record = recorder.Record();
+    ASSERT_EQ(record.typed.size(), 2u);
+    EXPECT_EQ(record.typed[0].entry, "10.8.0.1-10.8.0.9");
+    EXPECT_FALSE(record.typed[0].result.tried);
+    EXPECT_EQ(record.typed[1].entry, "10.9.0.6");
+    EXPECT_TRUE(record.typed[1].result.sent);
+
+    recorder.Typed("10.8.0.1-10.8.0.9", 0x0A080001, Sent);
+    recorder.Typed("10.8.0.1-10.8.0.9", 0x0A080002, Sent);
+    record = recorder.Record();
+    EXPECT_EQ(record.typed[0].host, 0x0A080001u); // where its first request went
+    EXPECT_TRUE(record.typed[0].result.sent);
+}
+
 TEST(SendRecorder, TypedEntriesPastTheLimitAreLeftOut)
 {
     SendRecorder recorder;
