@@ -82,6 +82,26 @@ TEST_F(RecordedIntakeTest, EachOutcomeIsCountedUnderItsSender)
     EXPECT_EQ(registry.Snapshot().size(), 2u);
 }
 
+TEST_F(RecordedIntakeTest, AnAnswerTheFullListCannotTakeIsCountedAsRegistryFull)
+{
+    FakeClock::now = 100;
+    CameraRegistry registry;
+    IdList list;
+    ReceptionRecorder reception;
+    for (std::size_t i = 0; i <= CameraRegistry::MaxCameras; ++i) {
+        const std::string datagram =
+            R"({"ip":"10.201.0.11","serial":"F)" + std::to_string(i) + "\"}";
+        TakeDatagram(registry, list, reception, datagram.data(), datagram.size(),
+                     static_cast<std::uint32_t>(0x0A000000u + i));
+    }
+    const ReceptionCounts counts = reception.Counts();
+    EXPECT_EQ(counts.answers, CameraRegistry::MaxCameras);
+    const RejectionCounts& full = counts.Of(Rejection::RegistryFull);
+    EXPECT_EQ(full.count, 1u);
+    ASSERT_EQ(full.kept, 1u);
+    EXPECT_EQ(full.sources[0].address, 0x0A000000u + CameraRegistry::MaxCameras);
+}
+
 TEST(RejectionOf, EveryRefusalHasItsReason)
 {
     EXPECT_FALSE(RejectionOf(IntakeOutcome::Taken));
