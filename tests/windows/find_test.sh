@@ -53,6 +53,16 @@ lab_check "json: the fields read back as sent, in the window's order" check json
 find_run -f csv -t 2
 lab_check "csv: exit 0" test "$STATUS" -eq 0
 lab_check "csv: read back, CR LF as written (binary standard output)" check csv "$OUT" "$CONFIG"
+find_run --diagnose -f json -t 2
+lab_check "--diagnose: exit 0, one JSON object: Winsock's port, the request sent, the cameras' answers" \
+  "$PY" -c '
+import json, sys
+d = json.load(open(sys.argv[1]))
+ok = (d["port"] > 0 and d["limited_broadcast"] == {"sent": True, "error": None}
+      and d["cameras"] == 3 and d["received"]["answers"] >= 3
+      and sorted(d["received"]["rejected"]) == ["empty", "no ip", "not JSON", "not an object",
+                                                "registry full"])
+sys.exit(0 if ok else 1)' "$OUT"
 VERSION=$(sed -nE 's/^project\(KovilDiscovery VERSION ([0-9.]+).*/\1/p' "$HERE/../../CMakeLists.txt")
 find_run --version
 lab_check "--version: \"kovil-find $VERSION\" and LF alone, exit 0" \
