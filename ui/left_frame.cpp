@@ -1,6 +1,7 @@
 #include "ui/left_frame.h"
 
 #include "ui/about_dialog.h"
+#include "ui/diagnostics_dialog.h"
 #include "discovery/broadcast_thread.h"
 #include "discovery/typed_address_file.h"
 #include "registry/camera_registry.h"
@@ -37,6 +38,7 @@ wxBEGIN_EVENT_TABLE(LeftFrame, wxScrolledWindow)
     EVT_MENU(ID_CopyAddress, LeftFrame::OnCopyAddress)
     EVT_MENU(ID_CopyAllCameras, LeftFrame::OnCopyAllCameras)
     EVT_MENU(ID_TypedAddresses, LeftFrame::OnTypedAddresses)
+    EVT_MENU(ID_Diagnostics, LeftFrame::OnDiagnostics)
 wxEND_EVENT_TABLE()
 
 namespace {
@@ -50,7 +52,7 @@ const wxString& AddressOf(const Tile& tile)
 } // namespace
 
 LeftFrame::LeftFrame(wxWindow* parent, wxWebView* webView, BroadcastThread& broadcast,
-                     const CameraRegistry& registry)
+                     const CameraRegistry& registry, std::function<wxString()> diagnosis)
     : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition,
                        wxSize(PanelStyle::PanelWidth, PanelStyle::PanelInitialHeight),
                        wxHSCROLL | wxVSCROLL),
@@ -59,7 +61,8 @@ LeftFrame::LeftFrame(wxWindow* parent, wxWebView* webView, BroadcastThread& broa
       webView(webView),
       broadcast(broadcast),
       typedEntries(TypedAddressFilePath()),
-      registry(registry)
+      registry(registry),
+      diagnosis(std::move(diagnosis))
 {
     aboutButton = new wxButton(this, ID_About, "About");
     detectButton = new wxButton(this, ID_DetectCamera, "Detect Camera");
@@ -262,6 +265,11 @@ void LeftFrame::OnKeyDown(wxKeyEvent& event)
         CopySelectedAddress();
         return;
     }
+    if (modifiers == wxMOD_CONTROL && key == 'D') {
+        wxCommandEvent open;
+        OnDiagnostics(open);
+        return;
+    }
     if (modifiers != wxMOD_NONE) {
         event.Skip();
         return;
@@ -359,6 +367,7 @@ void LeftFrame::ShowContextMenu(const wxPoint& at, const std::optional<Tile>& ti
     if (tile)
         menu.AppendSeparator();
     menu.Append(ID_TypedAddresses, wxString::FromUTF8("Typed Addresses\xe2\x80\xa6"));
+    menu.Append(ID_Diagnostics, wxString::FromUTF8("Diagnostics\xe2\x80\xa6"));
     PopupMenu(&menu, at);
 }
 
@@ -420,6 +429,12 @@ void LeftFrame::OnTypedAddresses(wxCommandEvent&)
             return texts;
         },
         [this](std::size_t index) { RemoveEntry(index); });
+    dialog.ShowModal();
+}
+
+void LeftFrame::OnDiagnostics(wxCommandEvent&)
+{
+    DiagnosticsDialog dialog(GetParent(), diagnosis);
     dialog.ShowModal();
 }
 

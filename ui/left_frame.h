@@ -7,6 +7,7 @@
 #include <wx/scrolwin.h>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 
 class BroadcastThread;
@@ -24,6 +25,7 @@ enum {
     ID_CopyAddress = 6004,
     ID_CopyAllCameras = 6005,
     ID_TypedAddresses = 6006,
+    ID_Diagnostics = 6007,
 };
 
 // The left pane: one tile per camera over a dark background, and a bar with
@@ -34,8 +36,9 @@ enum {
 // times of last answers).
 class LeftFrame : public wxScrolledWindow {
 public:
+    // diagnosis gives the Diagnostics dialog's text, on the interface thread.
     LeftFrame(wxWindow* parent, wxWebView* webView, BroadcastThread& broadcast,
-              const CameraRegistry& registry);
+              const CameraRegistry& registry, std::function<wxString()> diagnosis);
 
     CameraList& Cameras() { return cameras; }
 
@@ -53,6 +56,7 @@ public:
     void OnCopyAddress(wxCommandEvent& event);
     void OnCopyAllCameras(wxCommandEvent& event);
     void OnTypedAddresses(wxCommandEvent& event);
+    void OnDiagnostics(wxCommandEvent& event);
 
     void ScrollWindow(int dx, int dy, const wxRect* rect = nullptr) override;
 
@@ -90,6 +94,7 @@ private:
     BroadcastThread& broadcast;
     RememberedEntries typedEntries;
     const CameraRegistry& registry;
+    const std::function<wxString()> diagnosis;
     wxButton* aboutButton;
     wxButton* detectButton;
     std::atomic<bool> repaintQueued{false};

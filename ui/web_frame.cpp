@@ -71,7 +71,7 @@ WebFrame::WebFrame(BroadcastThread& broadcast)
     webView = wxWebView::New(this, wxID_ANY, "about:blank", wxDefaultPosition, wxDefaultSize,
                              wxWebViewBackendDefault, 0, "wxWebView");
 #endif
-    panel = new LeftFrame(this, webView, broadcast, cameras);
+    panel = new LeftFrame(this, webView, broadcast, cameras, [this] { return DiagnosisText(); });
 
     sizer = new wxBoxSizer(wxHORIZONTAL);
     sizer->Add(panel, 0, wxEXPAND | wxTOP | wxBOTTOM, 0);
