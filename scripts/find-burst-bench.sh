@@ -41,6 +41,7 @@ trap 'exit 130' INT TERM
 
 # One run, inside its namespace; the simulator stops by itself even if this
 # shell is killed.
+export KOVIL_LAB_DIR=$root/tests/lab
 cat >"$work/run.sh" <<'INNER'
 set -euo pipefail
 sim=$1 find=$2 out=$3 count=$4 pattern=$5 timeout=$6
@@ -48,19 +49,8 @@ ip link set lo up
 ip route add 255.255.255.255/32 dev lo src 127.0.0.1
 spread=()
 [[ $pattern == spread ]] && spread=(--spread 500)
-"$sim" --count "$count" --ip-base 127.1.0.1 "${spread[@]}" --duration 60 \
-    >/dev/null 2>"$out.sim" &
-cameras=$!
-trap 'kill "$cameras" 2>/dev/null || true; wait "$cameras" 2>/dev/null || true' EXIT
-deadline=$((SECONDS + 20))
-until grep -q '^ready:' "$out.sim"; do
-    if ! kill -0 "$cameras" 2>/dev/null || ((SECONDS >= deadline)); then
-        echo "simulator did not start:" >&2
-        cat "$out.sim" >&2
-        exit 1
-    fi
-    sleep 0.05
-done
+source "$KOVIL_LAB_DIR/sim_ready.sh"
+sim_start_ready "$out.sim" "$sim" --count "$count" --ip-base 127.1.0.1 "${spread[@]}" --duration 60
 status=0
 started=$EPOCHREALTIME
 timeout 30 "$find" -f json -t "$timeout" >"$out" || status=$?
