@@ -1,7 +1,7 @@
 #include "diagnosis/diagnosis_hints.h"
 
 #include "diagnosis/diagnosis_report.h"
-#include "discovery/ipv4_address.h"
+#include "net/ipv4_address.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "diagnosis/report_text.h"
 
 #include "diagnosis/diagnosis_report.h"
-#include "discovery/ipv4_address.h"
+#include "net/ipv4_address.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "diagnosis/send_recorder.h"
 
-#include "discovery/send_error.h"
+#include "net/send_error.h"
 
 #include <algorithm>
 

@@ -2,11 +2,11 @@
 
 #include "base/network_text.h"
 #include "base/now_seconds.h"
-#include "discovery/broadcast_recv.h"
+#include "net/broadcast_recv.h"
 #include "discovery/discovery_request.h"
-#include "discovery/ipv4_address.h"
+#include "net/ipv4_address.h"
 #include "discovery/range_sweep.h"
-#include "discovery/send_error.h"
+#include "net/send_error.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "discovery/card_broadcasts.h"
-#include "discovery/network_cards.h"
+#include "net/network_cards.h"
 #include "discovery/send_report.h"
 #include "discovery/typed_entry.h"
 

@@ -1,6 +1,6 @@
 #include "discovery/card_broadcasts.h"
 
-#include "discovery/broadcast_recv.h"
+#include "net/broadcast_recv.h"
 #include "discovery/discovery_request.h"
 
 #include <algorithm>

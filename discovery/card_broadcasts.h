@@ -1,6 +1,6 @@
 #pragma once
 
-#include "discovery/network_cards.h"
+#include "net/network_cards.h"
 #include "discovery/send_report.h"
 
 #include <cstdint>

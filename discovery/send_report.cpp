@@ -1,6 +1,6 @@
 #include "discovery/send_report.h"
 
-#include "discovery/ipv4_address.h"
+#include "net/ipv4_address.h"
 
 std::vector<std::string> RangeTexts(const std::vector<HostRange>& ranges)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "discovery/network_cards.h"
+#include "net/network_cards.h"
 #include "discovery/typed_entry.h"
 
 #include <cstdint>

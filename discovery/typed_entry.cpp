@@ -1,6 +1,6 @@
 #include "discovery/typed_entry.h"
 
-#include "discovery/ipv4_address.h"
+#include "net/ipv4_address.h"
 
 #include <algorithm>
 #include <optional>

@@ -13,9 +13,9 @@
 #include "diagnosis/report_text.h"
 #include "registry/camera_registry.h"
 #include "registry/capacity_notice.h"
-#include "discovery/broadcast_recv_native.h"
+#include "net/broadcast_recv_native.h"
 #include "discovery/broadcast_thread.h"
-#include "discovery/network_cards.h"
+#include "net/network_cards.h"
 #include "base/now_seconds.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "find/request_sender.h"
 
-#include "discovery/broadcast_recv.h"
+#include "net/broadcast_recv.h"
 #include "discovery/discovery_request.h"
-#include "discovery/ipv4_address.h"
+#include "net/ipv4_address.h"
 #include "discovery/range_sweep.h"
 
 #include <chrono>

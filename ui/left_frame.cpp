@@ -3,7 +3,7 @@
 #include "ui/about_dialog.h"
 #include "ui/diagnostics_dialog.h"
 #include "discovery/broadcast_thread.h"
-#include "discovery/typed_address_file.h"
+#include "config/typed_address_file.h"
 #include "registry/camera_registry.h"
 #include "tiles/camera_page.h"
 #include "tiles/camera_table.h"

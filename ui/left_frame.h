@@ -1,6 +1,6 @@
 #pragma once
 
-#include "discovery/remembered_entries.h"
+#include "config/remembered_entries.h"
 #include "tiles/camera_list_model.h"
 #include "tiles/page_load_watch.h"
 

@@ -1,8 +1,8 @@
 #include "ui/web_frame.h"
 
-#include "discovery/broadcast_recv_native.h"
+#include "net/broadcast_recv_native.h"
 #include "discovery/broadcast_thread.h"
-#include "discovery/receive_trace.h"
+#include "net/receive_trace.h"
 #include "diagnosis/diagnosis_report.h"
 #include "diagnosis/recorded_intake.h"
 #include "diagnosis/report_text.h"

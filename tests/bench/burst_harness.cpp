@@ -8,7 +8,7 @@
 #include "bench_support.h"
 #include "registry/camera_registry.h"
 #include "discovery/discovery_request.h"
-#include "discovery/udp_endpoint_posix.h"
+#include "net/udp_endpoint_posix.h"
 
 #include <sys/socket.h>
 #include <wx/init.h>

@@ -1,7 +1,7 @@
 // One card list, as the broadcast thread makes at every broadcast. Lists
 // cards only and sends nothing, so it runs wherever it is started; in the
 // namespace of tests/endpoint/with_cards.sh the count of cards is known.
-#include "discovery/network_cards.h"
+#include "net/network_cards.h"
 
 #include <benchmark/benchmark.h>
 

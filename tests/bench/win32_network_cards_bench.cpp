@@ -1,7 +1,7 @@
 // The time of one card list with GetAdaptersAddresses, under wine: plain
 // timing, since Google Benchmark is not built for MinGW here. Run by
 // tests/endpoint/run_win32_cards_test.sh --bench in its two-card namespace.
-#include "discovery/network_cards.h"
+#include "net/network_cards.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "discovery/broadcast_recv_native.h"
+#include "net/broadcast_recv_native.h"
 #include "test_sockets.h"
 
 #include <clocale>

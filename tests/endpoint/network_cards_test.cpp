@@ -1,7 +1,7 @@
 // The cards of the namespace that with_cards.sh lays out, as getifaddrs
 // reports them, and how the list follows cards that come and go.
-#include "discovery/ipv4_address.h"
-#include "discovery/network_cards.h"
+#include "net/ipv4_address.h"
+#include "net/network_cards.h"
 
 #include <gtest/gtest.h>
 

@@ -10,16 +10,16 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-discovery=$root/discovery
+net=$root/net
 program=$here/win32_network_cards_test.cpp
 [[ ${1:-} == --bench ]] && program=$root/tests/bench/win32_network_cards_bench.cpp
 source "$root/tests/lab/wine_test.sh"
 wine_test_begin win32-cards
 
 "$cxx" -std=c++17 -static -O2 -Wall -Wextra -Wpedantic -Werror -I"$root" \
-    "$discovery/ipv4_address.cpp" "$discovery/network_cards.cpp" \
-    "$discovery/network_cards_win32.cpp" "$discovery/udp_endpoint_win32.cpp" \
-    "$discovery/receive_trace.cpp" "$program" \
+    "$net/ipv4_address.cpp" "$net/network_cards.cpp" \
+    "$net/network_cards_win32.cpp" "$net/udp_endpoint_win32.cpp" \
+    "$net/receive_trace.cpp" "$program" \
     -o "$work/cards.exe" -liphlpapi -lws2_32 || exit 1
 
 wine_fresh_server

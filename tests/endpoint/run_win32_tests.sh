@@ -7,12 +7,12 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-discovery=$root/discovery
+net=$root/net
 source "$root/tests/lab/wine_test.sh"
 wine_test_begin win32-test
 
 "$cxx" -std=c++17 -static -O1 -Wall -Wextra -Wpedantic -Werror -I"$root" \
-    "$discovery/udp_endpoint_win32.cpp" "$discovery/receive_trace.cpp" "$discovery/send_error_win32.cpp" \
+    "$net/udp_endpoint_win32.cpp" "$net/receive_trace.cpp" "$net/send_error_win32.cpp" \
     "$here/win32_endpoint_test.cpp" \
     -o "$work/endpoint_test.exe" -lws2_32 || exit 1
 

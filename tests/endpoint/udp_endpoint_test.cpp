@@ -1,5 +1,5 @@
 #include "test_sockets.h"
-#include "discovery/udp_endpoint_posix.h"
+#include "net/udp_endpoint_posix.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>

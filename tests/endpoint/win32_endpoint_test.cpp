@@ -1,7 +1,7 @@
 // Checks the Winsock endpoint with MinGW alone, under wine: no test
 // framework, one check macro, and a count at the end.
-#include "discovery/send_error.h"
-#include "discovery/udp_endpoint_win32.h"
+#include "net/send_error.h"
+#include "net/udp_endpoint_win32.h"
 
 #include <mswsock.h>
 #include <ws2tcpip.h>

@@ -3,9 +3,9 @@
 // eth1 10.211.0.5/22 (two ends of one veth pair), no route for
 // 255.255.255.255. Midway it prints "add eth4" and waits for a card eth4
 // 10.218.0.1/24, then "drop eth4" and waits for it to go.
-#include "discovery/ipv4_address.h"
-#include "discovery/network_cards.h"
-#include "discovery/udp_endpoint_win32.h"
+#include "net/ipv4_address.h"
+#include "net/network_cards.h"
+#include "net/udp_endpoint_win32.h"
 
 #include <ws2tcpip.h>
 

@@ -1,5 +1,5 @@
 #include "find/find_options.h"
-#include "discovery/ipv4_address.h"
+#include "net/ipv4_address.h"
 #include "discovery/typed_entry.h"
 
 #include <gtest/gtest.h>

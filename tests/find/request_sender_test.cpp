@@ -1,7 +1,7 @@
 #include "find/request_sender.h"
-#include "discovery/broadcast_recv.h"
+#include "net/broadcast_recv.h"
 #include "discovery/discovery_request.h"
-#include "discovery/ipv4_address.h"
+#include "net/ipv4_address.h"
 
 #include <gtest/gtest.h>
 

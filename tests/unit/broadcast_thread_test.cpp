@@ -1,7 +1,7 @@
-#include "discovery/broadcast_recv.h"
+#include "net/broadcast_recv.h"
 #include "discovery/broadcast_thread.h"
 #include "discovery/discovery_request.h"
-#include "discovery/ipv4_address.h"
+#include "net/ipv4_address.h"
 #include "fake_clock.h"
 
 #include <gtest/gtest.h>

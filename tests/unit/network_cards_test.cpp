@@ -1,5 +1,5 @@
-#include "discovery/ipv4_address.h"
-#include "discovery/network_cards.h"
+#include "net/ipv4_address.h"
+#include "net/network_cards.h"
 
 #include <gtest/gtest.h>
 

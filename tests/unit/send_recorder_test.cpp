@@ -1,5 +1,5 @@
 #include "diagnosis/send_recorder.h"
-#include "discovery/send_error.h"
+#include "net/send_error.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "discovery/remembered_entries.h"
-#include "discovery/typed_address_file.h"
+#include "config/remembered_entries.h"
+#include "config/typed_address_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "discovery/network_cards.h"
+#include "net/network_cards.h"
 
 // winsock2.h first: iphlpapi.h pulls in windows.h, which would bring the
 // old winsock.h otherwise.

@@ -1,6 +1,6 @@
-#include "discovery/remembered_entries.h"
+#include "config/remembered_entries.h"
 
-#include "discovery/typed_address_file.h"
+#include "config/typed_address_file.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "discovery/receive_trace.h"
+#include "net/receive_trace.h"
 
 #include <cstdio>
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "discovery/broadcast_recv.h"
+#include "net/broadcast_recv.h"
 #include "base/network_text.h"
 
 #ifdef _WIN32
-#include "discovery/udp_endpoint_win32.h"
+#include "net/udp_endpoint_win32.h"
 #else
-#include "discovery/udp_endpoint_posix.h"
+#include "net/udp_endpoint_posix.h"
 #endif
 
 #include <string>

@@ -1,6 +1,6 @@
-#include "discovery/network_cards.h"
+#include "net/network_cards.h"
 
-#include "discovery/ipv4_address.h"
+#include "net/ipv4_address.h"
 
 std::optional<NetworkCard> BroadcastCard(const CardAddress& card)
 {

@@ -1,4 +1,4 @@
-#include "discovery/typed_address_file.h"
+#include "config/typed_address_file.h"
 
 #include <wx/fileconf.h>
 #include <wx/filename.h>

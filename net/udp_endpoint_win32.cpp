@@ -1,4 +1,4 @@
-#include "discovery/udp_endpoint_win32.h"
+#include "net/udp_endpoint_win32.h"
 
 #include <ws2tcpip.h>
 // SIO_UDP_CONNRESET: mstcpip.h with MSVC, mswsock.h with MinGW.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "discovery/receive_handler.h"
+#include "net/receive_handler.h"
 
 #include <wx/string.h>
 

@@ -1,4 +1,4 @@
-#include "discovery/udp_endpoint_posix.h"
+#include "net/udp_endpoint_posix.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

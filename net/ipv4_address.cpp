@@ -1,4 +1,4 @@
-#include "discovery/ipv4_address.h"
+#include "net/ipv4_address.h"
 
 namespace {
 

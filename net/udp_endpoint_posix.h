@@ -1,7 +1,7 @@
 #pragma once
 
-#include "discovery/receive_handler.h"
-#include "discovery/receive_trace.h"
+#include "net/receive_handler.h"
+#include "net/receive_trace.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "discovery/send_error.h"
+#include "net/send_error.h"
 
 #include <winsock2.h>
 
