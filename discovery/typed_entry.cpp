@@ -158,6 +158,76 @@ TypedEntry ParseTypedEntry(std::string_view typed)
     return entry;
 }
 
+TypedEntry CheckedAsCameraAddress(TypedEntry entry, const std::vector<NetworkCard>& cards)
+{
+    if (entry.kind != EntryKind::Address)
+        return entry;
+    const std::optional<std::uint32_t> address = ParseIpv4(entry.address);
+    if (!address)
+        return entry;
+    const std::string& text = entry.address;
+    if (*address == 0xFFFFFFFFu)
+        return Refusal(text + " is the broadcast address, not a camera's; type the camera's own "
+                              "address");
+    for (const NetworkCard& card : cards) {
+        if (card.broadcast == *address)
+            return Refusal(text + " is the subnet broadcast of " + card.name
+                           + ", which is asked at every broadcast already; type the camera's "
+                             "own address");
+    }
+    static constexpr Block NoCamera[] = {
+        {0x00000000u, 0x00FFFFFFu, "0.0.0.0/8", "this network"},
+        {0xE0000000u, 0xEFFFFFFFu, "224.0.0.0/4", "multicast"},
+        {0xF0000000u, 0xFFFFFFFFu, "240.0.0.0/4", "reserved"},
+    };
+    for (const Block& block : NoCamera) {
+        if (block.first <= *address && *address <= block.last)
+            return Refusal(text + " lies in " + block.text + " (" + block.role
+                           + "), where no camera can be asked; type the camera's own address");
+    }
+    return entry;
+}
+
+std::vector<CardSubnetHosts> HostsInCardSubnets(const HostRange& range,
+                                                const std::vector<NetworkCard>& cards)
+{
+    std::vector<CardSubnetHosts> parts;
+    std::vector<std::uint32_t> subnets; // their broadcast addresses, each once
+    for (const NetworkCard& card : cards) {
+        const std::uint32_t network = card.address & NetmaskOfPrefix(card.prefix);
+        const std::uint32_t first = std::max(range.first, network);
+        const std::uint32_t last = std::min(range.last, card.broadcast);
+        if (first > last
+            || std::find(subnets.begin(), subnets.end(), card.broadcast) != subnets.end())
+            continue;
+        subnets.push_back(card.broadcast);
+        parts.push_back({card.name, HostRange{first, last}});
+    }
+    return parts;
+}
+
+std::string CardSubnetNote(std::string_view text, const HostRange& range,
+                           const std::vector<NetworkCard>& cards)
+{
+    const std::vector<CardSubnetHosts> parts = HostsInCardSubnets(range, cards);
+    if (parts.empty())
+        return std::string();
+    std::uint64_t inside = 0;
+    std::string names;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        inside += parts[i].hosts.Count();
+        names += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i].card;
+    }
+    const std::string broadcasts = parts.size() == 1 ? "subnet broadcast" : "subnet broadcasts";
+    if (inside == range.Count())
+        return std::string(text) + " lies in the subnet of " + names + ": its hosts are asked by "
+               + names + "'s " + broadcasts + " at every broadcast, not one by one";
+    return Grouped(inside) + " of the " + Grouped(range.Count()) + " hosts of "
+           + std::string(text) + " lie in the subnet of " + names + " and are asked by " + names
+           + "'s " + broadcasts + "; the other " + Grouped(range.Count() - inside)
+           + " are asked one by one";
+}
+
 bool TypedEntries::Holds(const TypedEntry& entry) const
 {
     return std::any_of(kept.begin(), kept.end(), [&entry](const KeptEntry& held) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/network_cards.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -50,6 +52,29 @@ struct TypedEntry {
 // 127.0.0.0/8, 224.0.0.0/4 and 255.255.255.255. A range of one host is
 // that address. Text is UTF-8; only ASCII can be an address.
 TypedEntry ParseTypedEntry(std::string_view text);
+
+// What the window refuses of a single address besides: one in 0.0.0.0/8,
+// 224.0.0.0/4 or 240.0.0.0/4 (which holds 255.255.255.255), or a card's
+// own subnet broadcast, where no camera answers by itself; 127.0.0.0/8
+// stays for a simulator on this computer. Any other entry comes back as
+// it went in. kovil-find sends to such an address as given.
+TypedEntry CheckedAsCameraAddress(TypedEntry entry, const std::vector<NetworkCard>& cards);
+
+// The hosts of a range that lie in a card's own subnet, network and
+// broadcast address included: that card's subnet broadcast asks them
+// already, so none needs a request of its own. A part for each subnet the
+// range meets, in the cards' order, under the first card of that subnet.
+struct CardSubnetHosts {
+    std::string card;
+    HostRange hosts;
+};
+std::vector<CardSubnetHosts> HostsInCardSubnets(const HostRange& range,
+                                                const std::vector<NetworkCard>& cards);
+
+// What the window says when a range it takes lies in a card's own subnet,
+// wholly or in part; empty when it lies in none. text: the entry as typed.
+std::string CardSubnetNote(std::string_view text, const HostRange& range,
+                           const std::vector<NetworkCard>& cards);
 
 // An entry taken, with its text as typed less the surrounding spaces.
 struct KeptEntry {

@@ -176,6 +176,99 @@ TEST(TypedEntryTest, LongTextIsCutInTheMessageBetweenCharacters)
     EXPECT_EQ(ParseTypedEntry(forty).refusal.substr(0, 43), "\"" + forty + "\" ");
 }
 
+NetworkCard Card(const char* name, const char* address, int prefix)
+{
+    const std::uint32_t at = *ParseIpv4(address);
+    return NetworkCard{name, at, prefix, at | ~NetmaskOfPrefix(prefix)};
+}
+
+const std::vector<NetworkCard> Cards = {Card("eth0", "10.1.5.7", 24), Card("eth1", "10.1.6.1", 23),
+                                        Card("eth2", "10.1.5.9", 24), Card("wlan0", "192.168.0.5", 22)};
+
+TEST(CameraAddressTest, NoSingleAddressWhereNoCameraAnswersByItself)
+{
+    const char* const notHere = ", where no camera can be asked; type the camera's own address";
+    const Case cases[] = {
+        {"10.1.5.20", "address 10.1.5.20"},
+        {"127.0.0.14", "address 127.0.0.14"}, // a simulator on this computer
+        {"1.0.0.0", "address 1.0.0.0"},
+        {"223.255.255.255", "address 223.255.255.255"},
+        {"10.1.5.254", "address 10.1.5.254"},
+        {"10.1.5.0", "address 10.1.5.0"},
+        {"10.1.4.255", "address 10.1.4.255"}, // no card's broadcast
+        {"0.0.0.0", "refused: 0.0.0.0 lies in 0.0.0.0/8 (this network)"},
+        {"0.255.255.255", "refused: 0.255.255.255 lies in 0.0.0.0/8 (this network)"},
+        {"224.0.0.1", "refused: 224.0.0.1 lies in 224.0.0.0/4 (multicast)"},
+        {"239.255.255.250", "refused: 239.255.255.250 lies in 224.0.0.0/4 (multicast)"},
+        {"240.0.0.0", "refused: 240.0.0.0 lies in 240.0.0.0/4 (reserved)"},
+        {"255.255.255.254", "refused: 255.255.255.254 lies in 240.0.0.0/4 (reserved)"},
+    };
+    for (const Case& c : cases) {
+        std::string outcome = c.outcome;
+        if (outcome.rfind("refused", 0) == 0)
+            outcome += notHere;
+        EXPECT_EQ(Outcome(CheckedAsCameraAddress(ParseTypedEntry(c.typed), Cards)), outcome)
+            << c.typed;
+    }
+    EXPECT_EQ(Outcome(CheckedAsCameraAddress(ParseTypedEntry(" 255.255.255.255 "), Cards)),
+              "refused: 255.255.255.255 is the broadcast address, not a camera's; type the "
+              "camera's own address");
+    EXPECT_EQ(Outcome(CheckedAsCameraAddress(ParseTypedEntry("10.1.5.255"), Cards)),
+              "refused: 10.1.5.255 is the subnet broadcast of eth0, which is asked at every "
+              "broadcast already; type the camera's own address");
+    EXPECT_EQ(Outcome(CheckedAsCameraAddress(ParseTypedEntry("10.1.7.255/32"), Cards)),
+              "refused: 10.1.7.255 is the subnet broadcast of eth1, which is asked at every "
+              "broadcast already; type the camera's own address");
+    // Without the cards only their broadcasts are allowed; other entries pass as they are.
+    EXPECT_EQ(Outcome(CheckedAsCameraAddress(ParseTypedEntry("10.1.5.255"), {})),
+              "address 10.1.5.255");
+    for (const char* typed : {"10.1.5.0/24", "camera", "", "127.0.0.0/24"})
+        EXPECT_EQ(Outcome(CheckedAsCameraAddress(ParseTypedEntry(typed), Cards)),
+                  Outcome(ParseTypedEntry(typed)))
+            << typed;
+}
+
+TEST(CardSubnetTest, TheHostsThatACardsSubnetBroadcastAsks)
+{
+    struct Parts {
+        const char* typed;
+        const char* parts;
+    };
+    const Parts cases[] = {
+        {"10.1.5.0/24", "eth0 10.1.5.1-10.1.5.254"}, // eth2 shares eth0's subnet
+        {"10.1.5.10-40", "eth0 10.1.5.10-10.1.5.40"},
+        {"10.1.4.0/22", "eth0 10.1.5.0-10.1.5.255, eth1 10.1.6.0-10.1.7.254"},
+        {"10.1.4.200-10.1.5.3", "eth0 10.1.5.0-10.1.5.3"},
+        {"10.1.4.0/24", ""},
+        {"10.1.8.0-10", ""},
+        {"192.168.3.250-192.168.4.5", "wlan0 192.168.3.250-192.168.3.255"},
+    };
+    for (const Parts& c : cases) {
+        std::string parts;
+        for (const CardSubnetHosts& part : HostsInCardSubnets(ParseTypedEntry(c.typed).range, Cards))
+            parts += (parts.empty() ? "" : ", ") + part.card + " " + Ipv4Text(part.hosts.first)
+                     + "-" + Ipv4Text(part.hosts.last);
+        EXPECT_EQ(parts, c.parts) << c.typed;
+    }
+    EXPECT_TRUE(HostsInCardSubnets(ParseTypedEntry("10.1.5.0/24").range, {}).empty());
+}
+
+TEST(CardSubnetTest, TheWindowSaysWhichCardAsksARange)
+{
+    const auto note = [](const char* typed) {
+        return CardSubnetNote(typed, ParseTypedEntry(typed).range, Cards);
+    };
+    EXPECT_EQ(note("10.1.5.0/24"), "10.1.5.0/24 lies in the subnet of eth0: its hosts are asked "
+                                   "by eth0's subnet broadcast at every broadcast, not one by one");
+    EXPECT_EQ(note("10.1.5.0-10.1.7.255"),
+              "10.1.5.0-10.1.7.255 lies in the subnet of eth0 and eth1: its hosts are asked by "
+              "eth0 and eth1's subnet broadcasts at every broadcast, not one by one");
+    EXPECT_EQ(note("10.1.4.0/22"),
+              "767 of the 1,022 hosts of 10.1.4.0/22 lie in the subnet of eth0 and eth1 and are "
+              "asked by eth0 and eth1's subnet broadcasts; the other 255 are asked one by one");
+    EXPECT_EQ(note("10.1.4.0/24"), "");
+}
+
 TEST(TypedEntriesTest, AtMostSixtyFourEntriesCountingEachOnce)
 {
     TypedEntries entries;
