@@ -45,8 +45,6 @@ export KOVIL_LAB_DIR=$root/tests/lab
 cat >"$work/run.sh" <<'INNER'
 set -euo pipefail
 sim=$1 find=$2 out=$3 count=$4 pattern=$5 timeout=$6
-ip link set lo up
-ip route add 255.255.255.255/32 dev lo src 127.0.0.1
 spread=()
 [[ $pattern == spread ]] && spread=(--spread 500)
 source "$KOVIL_LAB_DIR/sim_ready.sh"
@@ -67,7 +65,7 @@ for ((run = 1; run <= runs; run++)); do
         for pattern in spread at-once; do
             for timeout in 0.9 2.5; do
                 out=$work/$count-$pattern-$timeout-$run
-                if ! timeout --kill-after=5 60 unshare -n bash "$work/run.sh" \
+                if ! timeout --kill-after=5 60 sh "$root/tests/lab/in_private_net.sh" bash "$work/run.sh" \
                         "$sim" "$find" "$out" "$count" "$pattern" "$timeout"; then
                     echo "find-burst-bench: run $run, $count $pattern -t $timeout failed" >&2
                     failed=$((failed + 1))

@@ -107,8 +107,9 @@ lab_check "no camera: exit 1, an empty array, no error" \
   eval '((STATUS == 1)) && [[ $(tr -d "[:space:]" <"$OUT") == "[]" ]] && no_stderr'
 # No network at all: loopback down, no route even for the broadcast.
 started=$EPOCHREALTIME
+lab_ns_new offline --down
 STATUS=0
-unshare -n "$KOVIL_FIND" -t 1 >"$OUT" 2>"$ERR" || STATUS=$?
+lab_ns_exec offline "$KOVIL_FIND" -t 1 >"$OUT" 2>"$ERR" || STATUS=$?
 TOOK=$(lab_elapsed "$started" "$EPOCHREALTIME")
 lab_check "no network: exit 1 after the time-out ($TOOK s), no error" \
   eval '((STATUS == 1)) && lab_between "$TOOK" 0 0.9 2 && no_stderr'

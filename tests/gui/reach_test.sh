@@ -121,19 +121,6 @@ tiles_within() {
   fi
 }
 
-# A card for a namespace, joined to a lab_bridge, with ADDR as `ip addr
-# add` takes it (with or without "brd +").
-add_card() {
-  local ns br iface=$3
-  ns=$(lab_ns "$1") br=$(lab_ns "br-$2")
-  ip -n "$br" link add "$1-$iface" type veth peer name "$iface" netns "$ns"
-  ip -n "$br" link set "$1-$iface" master br0 up
-  # shellcheck disable=SC2086 # the address with its options
-  ip -n "$ns" addr add ${*:4} dev "$iface"
-  ip -n "$ns" link set "$iface" up
-  lab_wait_for 5 sh -c 'ip -n "$1" -o link show dev "$2" | grep -q " state UP "' _ "$ns" "$iface"
-}
-
 start_app() {
   START=$(lab_now)
   lab_ns_bg_split tool "$LAB_DIR/app$1.out" "$LAB_DIR/app$1.err" "$KOVIL_APP" >/dev/null
@@ -156,7 +143,7 @@ lab_bridge lan2
 lab_bridge lan3
 lab_host tool 10.201.0.1/24 lan
 lab_ns_exec tool ip route del 255.255.255.255/32 dev eth0
-add_card tool lan2 eth1 10.202.0.1/24 brd +
+lab_card tool lan2 eth1 10.202.0.1/24 brd +
 lab_host cam11 10.201.0.11/24 lan
 lab_host cam21 10.202.0.21/24 lan2
 lab_host cam31 10.203.0.31/24 lan3
@@ -207,7 +194,7 @@ lab_check "the second card's camera got it at its subnet's broadcast, from 10.20
 
 # A third card plugged in while the program runs.
 plugged=$(lab_now)
-add_card tool lan3 eth2 10.203.0.1/24
+lab_card tool lan3 eth2 10.203.0.1/24
 # Used from the next broadcast, at most 8 s and a cycle later; its tile
 # follows with the panel's next one-second refresh.
 tiles_within 3 9.5 "$plugged" "a card plugged in"

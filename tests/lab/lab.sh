@@ -37,9 +37,18 @@
 #   lab_region FILE X Y W H          prints "R G B SHARE" of the commonest colour
 #   lab_region_is FILE X Y W H R G B [MIN_SHARE]
 #   lab_ns NAME                      prints the real namespace name
+#   lab_ns_new NAME [--down]         a namespace, loopback up (down: nothing)
 #   lab_ns_loopback NAME | lab_ns_exec NAME CMD...
 #   lab_bridge [BR] | lab_host NAME ADDR/P [BR]
+#   lab_card NAME BR IFACE ADDR...   another card for NAME on BR; ADDR as
+#                                    `ip addr add` takes it ("brd +" or not)
 #   lab_router NAME ADDR1/P ADDR2/P [BR1 [BR2]] | lab_route HOST NET VIA
+#   lab_private_run CMD...           a whole script's work: CMD in a namespace
+#                                    of its own, loopback only; exits with its
+#                                    status (in_private_net.sh)
+#
+# Every namespace of the tests is made here (lab_ns_new and those built on
+# it): named after the test, and deleted with whatever still runs in it.
 #
 # Don't set an EXIT trap of your own after lab_init: use lab_on_exit.
 # Everything a test creates is written to a registry file in $LAB_DIR, not to
@@ -593,7 +602,17 @@ _lab_ns_add() {
   _lab_register "netns $ns"
   LAB_NS=$ns
   export LAB_NS
+  [[ ${2:-} == --down ]] && return 0
   _lab_do ip -n "$ns" link set lo up
+}
+
+lab_ns_new() {
+  (($# == 1 || $# == 2)) && [[ ${2:---down} == --down ]] ||
+    { _lab_err "usage: lab_ns_new NAME [--down]"; return 2; }
+  _lab_ready || return
+  local ns
+  ns=$(lab_ns "$1") || return
+  _lab_ns_add "$ns" "${@:2}"
 }
 
 lab_ns_exec() {
@@ -607,7 +626,7 @@ lab_ns_loopback() {
   (($# == 1)) || { _lab_err "usage: lab_ns_loopback NAME"; return 2; }
   local ns
   ns=$(lab_ns "$1") || return
-  _lab_ns_add "$ns" || return
+  lab_ns_new "$ns" || return
   # Without the src hint a broadcast leaves with source 0.0.0.0.
   _lab_do ip -n "$ns" route add 255.255.255.255/32 dev lo src 127.0.0.1
 }
@@ -617,22 +636,23 @@ lab_bridge() {
   (($# <= 1)) || { _lab_err "usage: lab_bridge [NAME]"; return 2; }
   local br=${1:-lan} ns
   ns=$(lab_ns "br-$br") || return
-  _lab_ns_add "$ns" || return
+  lab_ns_new "$ns" || return
   _lab_do ip -n "$ns" link add br0 type bridge || return
   _lab_do ip -n "$ns" link set br0 up || return
   echo "$br" >"$_LAB_STATE/bridge"
 }
 
-# Joins namespace NS to bridge BR with a veth pair; the inner end is IFACE.
+# Joins namespace NS to bridge BR with a veth pair; the inner end is IFACE,
+# with the address and options of `ip addr add` that follow.
 _lab_join() {
-  local ns=$1 br=$2 iface=$3 addr=$4 brns
+  local ns=$1 br=$2 iface=$3 brns
   brns=$(lab_ns "br-$br") || return
   [[ -e /run/netns/$brns ]] || { _lab_err "no bridge '$br' (lab_bridge $br)"; return 1; }
   _lab_next_index
   local v=v$_LAB_INDEX
   _lab_do ip -n "$brns" link add "$v" type veth peer name "$iface" netns "$ns" || return
   _lab_do ip -n "$brns" link set "$v" master br0 up || return
-  _lab_do ip -n "$ns" addr add "$addr" dev "$iface" || return
+  _lab_do ip -n "$ns" addr add "${@:4}" dev "$iface" || return
   _lab_do ip -n "$ns" link set "$iface" up || return
   # Until the kernel marks the link up (asynchronously) it drops what is sent.
   if ! lab_wait_for 5 _lab_link_up "$ns" "$iface" || ! lab_wait_for 5 _lab_link_up "$brns" "$v"; then
@@ -659,10 +679,19 @@ lab_host() {
   _lab_current_bridge
   local ns br=${3:-$_LAB_BR}
   ns=$(lab_ns "$1") || return
-  _lab_ns_add "$ns" || return
+  lab_ns_new "$ns" || return
   _lab_join "$ns" "$br" eth0 "$2" || return
   # No default route: hosts answer on-link, and broadcasts need this one.
   _lab_do ip -n "$ns" route add 255.255.255.255/32 dev eth0
+}
+
+lab_card() {
+  (($# >= 4)) || { _lab_err "usage: lab_card NAME BRIDGE IFACE ADDR/PREFIX [OPTION...]"; return 2; }
+  _lab_ready || return
+  local ns
+  ns=$(lab_ns "$1") || return
+  [[ -e /run/netns/$ns ]] || { _lab_err "no namespace '$1'"; return 1; }
+  _lab_join "$ns" "${@:2}"
 }
 
 lab_router() {
@@ -676,7 +705,7 @@ lab_router() {
   done
   echo "$keep" >"$_LAB_STATE/bridge"
   ns=$(lab_ns "$1") || return
-  _lab_ns_add "$ns" || return
+  lab_ns_new "$ns" || return
   _lab_join "$ns" "$br1" eth0 "$2" || return
   _lab_join "$ns" "$br2" eth1 "$3" || return
   _lab_do ip netns exec "$ns" sysctl -q -w net.ipv4.ip_forward=1 >/dev/null
@@ -687,4 +716,17 @@ lab_route() {
   local ns
   ns=$(lab_ns "$1") || return
   _lab_do ip -n "$ns" route add "$2" via "$3"
+}
+
+lab_private_run() {
+  (($#)) || { _lab_err "usage: lab_private_run CMD..."; return 2; }
+  lab_require_root "a private network namespace"
+  lab_init || exit
+  if ! lab_ns_loopback net 2>"$LAB_DIR/netns.err"; then
+    echo "SKIP: no network namespace can be made here: $(<"$LAB_DIR/netns.err")" >&2
+    exit 77
+  fi
+  local rc=0
+  lab_ns_exec net "$@" || rc=$?
+  exit "$rc"
 }
