@@ -23,8 +23,13 @@ public:
     // out, the negated socket error, or -1 when nothing could be sent.
     virtual std::int32_t Send(const void* data, std::uint64_t length, wxString address) = 0;
     // The same to a numeric IPv4 address in host byte order, for the cards'
-    // broadcasts and the hosts of typed ranges, which need no text.
-    virtual std::int32_t SendTo(const void* data, std::uint64_t length, std::uint32_t address) = 0;
+    // broadcasts and the hosts of typed ranges, which need no text. via is
+    // the interface index of the card to leave by (NetworkCard::index), 0
+    // to let the system choose by its routes. A send that would block is
+    // not waited for: it fails at once (IsWouldBlock).
+    // Overriders take no default of their own.
+    virtual std::int32_t SendTo(const void* data, std::uint64_t length, std::uint32_t address,
+                                std::uint32_t via = 0) = 0;
     // The socket's own port, where answers come back; 0 until the first
     // send, and once closed.
     virtual std::uint16_t LocalPort() const = 0;

@@ -36,9 +36,10 @@ public:
         return endpoint.Send(data, length, narrow.c_str());
     }
 
-    std::int32_t SendTo(const void* data, std::uint64_t length, std::uint32_t address) override
+    std::int32_t SendTo(const void* data, std::uint64_t length, std::uint32_t address,
+                        std::uint32_t via) override
     {
-        return endpoint.SendTo(data, length, address);
+        return endpoint.SendTo(data, length, address, via);
     }
 
     std::uint16_t LocalPort() const override { return endpoint.LocalPort(); }

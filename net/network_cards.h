@@ -18,6 +18,7 @@ struct CardAddress {
     bool up = false;
     bool loopback = false;
     bool canBroadcast = false;
+    std::uint32_t index = 0;
 };
 
 struct NetworkCard {
@@ -27,6 +28,9 @@ struct NetworkCard {
     // address | ~netmask: the system's own broadcast field is not trusted,
     // since Linux reports the card's own address there when none was set.
     std::uint32_t broadcast = 0;
+    // The system's interface index, which a send names to leave by this
+    // card; 0 when unknown.
+    std::uint32_t index = 0;
 };
 
 // The card a directed broadcast can use: up, not loopback, able to

@@ -28,6 +28,7 @@ std::vector<NetworkCard> BroadcastCards()
         card.up = (entry->ifa_flags & IFF_UP) != 0 && (entry->ifa_flags & IFF_RUNNING) != 0;
         card.loopback = (entry->ifa_flags & IFF_LOOPBACK) != 0;
         card.canBroadcast = (entry->ifa_flags & IFF_BROADCAST) != 0;
+        card.index = ::if_nametoindex(entry->ifa_name);
         if (std::optional<NetworkCard> usable = BroadcastCard(card))
             cards.push_back(std::move(*usable));
     }

@@ -67,6 +67,7 @@ std::vector<NetworkCard> BroadcastCards()
             card.up = adapter->OperStatus == IfOperStatusUp;
             card.loopback = adapter->IfType == IF_TYPE_SOFTWARE_LOOPBACK;
             card.canBroadcast = CanBroadcast(adapter->IfType);
+            card.index = adapter->IfIndex;
             if (std::optional<NetworkCard> usable = BroadcastCard(card))
                 cards.push_back(std::move(*usable));
         }

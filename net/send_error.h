@@ -10,3 +10,8 @@ std::string SendErrorText(std::int32_t result);
 
 // The send failed because no route leads to the destination's network.
 bool SendNetworkUnreachable(std::int32_t result);
+
+// The send was not made because the socket's buffer is full, for instance
+// of datagrams waiting for on-link hosts that do not answer ARP; the thread
+// does not wait for room.
+bool IsWouldBlock(std::int32_t result);

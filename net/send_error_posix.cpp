@@ -37,3 +37,8 @@ bool SendNetworkUnreachable(std::int32_t result)
 {
     return result == -ENETUNREACH;
 }
+
+bool IsWouldBlock(std::int32_t result)
+{
+    return result == -EWOULDBLOCK || result == -EAGAIN;
+}

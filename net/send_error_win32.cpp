@@ -50,3 +50,8 @@ bool SendNetworkUnreachable(std::int32_t result)
 {
     return result == -WSAENETUNREACH;
 }
+
+bool IsWouldBlock(std::int32_t result)
+{
+    return result == -WSAEWOULDBLOCK;
+}

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <mutex>
 #include <vector>
@@ -92,26 +93,41 @@ std::int32_t UdpEndpointPosix::Send(const void* data, std::uint64_t length, cons
     return SendTo(data, length, ntohl(parsed.s_addr));
 }
 
-std::int32_t UdpEndpointPosix::SendTo(const void* data, std::uint64_t length, std::uint32_t address)
+std::int32_t UdpEndpointPosix::SendTo(const void* data, std::uint64_t length, std::uint32_t address,
+                                     std::uint32_t via)
 {
+    if (length == 0)
+        return 0;
     sockaddr_in destination{};
     destination.sin_family = AF_INET;
     destination.sin_port = htons(static_cast<std::uint16_t>(port));
     destination.sin_addr.s_addr = htonl(address);
-
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    while (length > 0) {
-        const ssize_t sent = ::sendto(socket, bytes, length, 0,
-                                      reinterpret_cast<const sockaddr*>(&destination),
-                                      sizeof destination);
-        if (sent < 0)
-            return -errno;
-        if (sent == 0)
-            return -1;
-        bytes += sent;
-        length -= static_cast<std::uint64_t>(sent);
+    iovec bytes{const_cast<void*>(data), static_cast<std::size_t>(length)};
+    msghdr message{};
+    message.msg_name = &destination;
+    message.msg_namelen = sizeof destination;
+    message.msg_iov = &bytes;
+    message.msg_iovlen = 1;
+    // The card to leave by, which the routes alone would not pick when two
+    // cards share a subnet.
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+    if (via != 0) {
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        cmsghdr* header = CMSG_FIRSTHDR(&message);
+        header->cmsg_level = IPPROTO_IP;
+        header->cmsg_type = IP_PKTINFO;
+        header->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+        in_pktinfo card{};
+        card.ipi_ifindex = static_cast<int>(via);
+        std::memcpy(CMSG_DATA(header), &card, sizeof card);
     }
-    return 0;
+    // A buffer full of datagrams for on-link hosts that never answer ARP
+    // would hold the sending thread for seconds: such a send fails instead.
+    const ssize_t sent = ::sendmsg(socket, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (sent < 0)
+        return -errno;
+    return static_cast<std::uint64_t>(sent) == length ? 0 : -1;
 }
 
 std::uint16_t UdpEndpointPosix::LocalPort() const

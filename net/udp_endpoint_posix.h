@@ -28,8 +28,11 @@ public:
     // dotted-decimal IPv4, or nothing is sent and the result is -1.
     // 0 when all bytes went out, -errno when a send failed.
     std::int32_t Send(const void* data, std::uint64_t length, const char* address);
-    // The same to a numeric IPv4 address in host byte order.
-    std::int32_t SendTo(const void* data, std::uint64_t length, std::uint32_t address);
+    // The same to a numeric IPv4 address in host byte order, leaving by the
+    // card of interface index via (0: the routes choose). Never waits: a
+    // full send buffer gives -EWOULDBLOCK.
+    std::int32_t SendTo(const void* data, std::uint64_t length, std::uint32_t address,
+                        std::uint32_t via = 0);
     // The socket's own port, where answers must come back: 0 until the
     // first send has made the system choose one, and once closed.
     std::uint16_t LocalPort() const;

@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -50,9 +51,11 @@ std::int32_t UdpEndpointWin32::Open(std::int32_t port, ReceiveHandler handler, v
     if (::setsockopt(socket, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&on),
                      sizeof on) != 0)
         return -1;
-    const DWORD timeout = ReceiveTimeoutMs;
-    if (::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout),
-                     sizeof timeout) != 0)
+    // Winsock has no flag for one send that must not wait, so no call on
+    // the socket waits, and the receive waits for an answer in select,
+    // with the time-out the receive option would have given.
+    u_long nonBlocking = 1;
+    if (::ioctlsocket(socket, FIONBIO, &nonBlocking) != 0)
         return -1;
     ::setsockopt(socket, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&ReceiveBufferBytes),
                  sizeof ReceiveBufferBytes);
@@ -106,28 +109,40 @@ std::int32_t UdpEndpointWin32::Send(const void* data, std::uint64_t length, cons
     return SendTo(data, length, ntohl(parsed.s_addr));
 }
 
-std::int32_t UdpEndpointWin32::SendTo(const void* data, std::uint64_t length, std::uint32_t address)
+std::int32_t UdpEndpointWin32::SendTo(const void* data, std::uint64_t length, std::uint32_t address,
+                                     std::uint32_t via)
 {
+    if (length == 0)
+        return 0;
     sockaddr_in destination{};
     destination.sin_family = AF_INET;
     destination.sin_port = htons(static_cast<u_short>(port));
     destination.sin_addr.s_addr = htonl(address);
-
-    const auto* bytes = static_cast<const char*>(data);
-    while (length > 0) {
-        // sendto counts in int; a datagram that large fails anyway.
-        const int count = length < INT_MAX ? static_cast<int>(length) : INT_MAX;
-        const int sent = ::sendto(socket, bytes, count, 0,
-                                  reinterpret_cast<const sockaddr*>(&destination),
-                                  sizeof destination);
-        if (sent == SOCKET_ERROR)
-            return -::WSAGetLastError();
-        if (sent == 0)
-            return -1;
-        bytes += sent;
-        length -= static_cast<std::uint64_t>(sent);
+    // A datagram beyond int's range fails anyway, with WSAEMSGSIZE.
+    WSABUF bytes{length < INT_MAX ? static_cast<ULONG>(length) : static_cast<ULONG>(INT_MAX),
+                 const_cast<char*>(static_cast<const char*>(data))};
+    WSAMSG message{};
+    message.name = reinterpret_cast<sockaddr*>(&destination);
+    message.namelen = sizeof destination;
+    message.lpBuffers = &bytes;
+    message.dwBufferCount = 1;
+    // The card to leave by, which the routes alone would not pick when two
+    // cards share a subnet.
+    alignas(WSACMSGHDR) char control[WSA_CMSG_SPACE(sizeof(IN_PKTINFO))] = {};
+    if (via != 0) {
+        message.Control = WSABUF{sizeof control, control};
+        WSACMSGHDR* header = WSA_CMSG_FIRSTHDR(&message);
+        header->cmsg_level = IPPROTO_IP;
+        header->cmsg_type = IP_PKTINFO;
+        header->cmsg_len = WSA_CMSG_LEN(sizeof(IN_PKTINFO));
+        IN_PKTINFO card{};
+        card.ipi_ifindex = via;
+        std::memcpy(WSA_CMSG_DATA(header), &card, sizeof card);
     }
-    return 0;
+    DWORD sent = 0;
+    if (::WSASendMsg(socket, &message, 0, &sent, nullptr, nullptr) == SOCKET_ERROR)
+        return -::WSAGetLastError();
+    return sent == length ? 0 : -1;
 }
 
 std::uint16_t UdpEndpointWin32::LocalPort() const
@@ -154,11 +169,19 @@ void UdpEndpointWin32::ReceiveLoop()
         sockaddr_in sender{};
         int senderLength = sizeof sender;
         const SOCKET handle = socket;
-        const int received = ::recvfrom(handle, reinterpret_cast<char*>(buffer.data()),
-                                        static_cast<int>(buffer.size()), 0,
-                                        reinterpret_cast<sockaddr*>(&sender), &senderLength);
+        // On a time-out nothing arrived; on an error recvfrom says which.
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(handle, &readable);
+        timeval wait{0, static_cast<long>(ReceiveTimeoutMs * 1000)};
+        const int ready = ::select(0, &readable, nullptr, nullptr, &wait);
+        const int received = ready == 0 ? SOCKET_ERROR
+                                        : ::recvfrom(handle, reinterpret_cast<char*>(buffer.data()),
+                                                     static_cast<int>(buffer.size()), 0,
+                                                     reinterpret_cast<sockaddr*>(&sender),
+                                                     &senderLength);
         if (received == SOCKET_ERROR) {
-            const int error = ::WSAGetLastError();
+            const int error = ready == 0 ? WSAETIMEDOUT : ::WSAGetLastError();
             if (error == WSAESHUTDOWN || error == WSAENOTSOCK)
                 return;
             ::Sleep(RetryPauseMs);

@@ -37,7 +37,8 @@ public:
         // kovil-find sends every request by number.
         return Record(true, "text:" + address.ToStdString());
     }
-    std::int32_t SendTo(const void* data, std::uint64_t length, std::uint32_t address) override
+    std::int32_t SendTo(const void* data, std::uint64_t length, std::uint32_t address,
+                        std::uint32_t) override
     {
         const bool request = length == DiscoveryRequestLength
             && std::memcmp(data, DiscoveryRequest, DiscoveryRequestLength) == 0;

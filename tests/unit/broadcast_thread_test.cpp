@@ -41,7 +41,8 @@ public:
     {
         return Record(data, length, address.ToStdString(), false);
     }
-    std::int32_t SendTo(const void* data, std::uint64_t length, std::uint32_t address) override
+    std::int32_t SendTo(const void* data, std::uint64_t length, std::uint32_t address,
+                        std::uint32_t) override
     {
         if (pause.count() > 0)
             std::this_thread::sleep_for(pause);
