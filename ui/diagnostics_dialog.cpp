@@ -1,7 +1,8 @@
 #include "ui/diagnostics_dialog.h"
 
+#include "ui/clipboard_text.h"
+
 #include <wx/button.h>
-#include <wx/clipbrd.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
@@ -54,8 +55,5 @@ void DiagnosticsDialog::OnTimer(wxTimerEvent&)
 void DiagnosticsDialog::OnCopy(wxCommandEvent&)
 {
     ShowReport();
-    wxClipboardLocker locker;
-    if (!locker)
-        return;
-    wxTheClipboard->SetData(new wxTextDataObject(text->GetValue()));
+    CopyToClipboard(text->GetValue());
 }

@@ -1,6 +1,7 @@
 #include "ui/left_frame.h"
 
 #include "ui/about_dialog.h"
+#include "ui/clipboard_text.h"
 #include "ui/diagnostics_dialog.h"
 #include "discovery/broadcast_thread.h"
 #include "config/typed_address_file.h"
@@ -12,16 +13,15 @@
 #include "ui/panel_style.h"
 #include "ui/tile_painter.h"
 #include "ui/typed_addresses_dialog.h"
+#include "ui/web_pane.h"
 
 #include <wx/button.h>
-#include <wx/clipbrd.h>
 #include <wx/dcclient.h>
 #include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/textdlg.h>
 #include <wx/utils.h>
-#include <wx/webview.h>
 
 wxBEGIN_EVENT_TABLE(LeftFrame, wxScrolledWindow)
     EVT_PAINT(LeftFrame::OnPaint)
@@ -51,14 +51,14 @@ const wxString& AddressOf(const Tile& tile)
 
 } // namespace
 
-LeftFrame::LeftFrame(wxWindow* parent, wxWebView* webView, BroadcastThread& broadcast,
+LeftFrame::LeftFrame(wxWindow* parent, WebPane& page, BroadcastThread& broadcast,
                      const CameraRegistry& registry, std::function<wxString()> diagnosis)
     : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition,
                        wxSize(PanelStyle::PanelWidth, PanelStyle::PanelInitialHeight),
                        wxHSCROLL | wxVSCROLL),
-      cameras({[this] { RequestRepaint(); },
-               [this](std::int32_t contentHeight) { Relayout(contentHeight); }}),
-      webView(webView),
+      tiles({[this] { RequestRepaint(); },
+             [this](std::int32_t contentHeight) { Relayout(contentHeight); }}),
+      page(page),
       broadcast(broadcast),
       typedEntries(TypedAddressFilePath()),
       registry(registry),
@@ -72,13 +72,6 @@ LeftFrame::LeftFrame(wxWindow* parent, wxWebView* webView, BroadcastThread& broa
     typedEntries.Load();
     for (const KeptEntry& kept : typedEntries.Kept())
         AskFor(kept.entry);
-
-    // Without a web engine the toolkit gives no web view; the list still works.
-    if (webView) {
-        webView->Bind(wxEVT_WEBVIEW_NAVIGATING, &LeftFrame::OnPageNavigating, this);
-        webView->Bind(wxEVT_WEBVIEW_LOADED, &LeftFrame::OnPageDone, this);
-        webView->Bind(wxEVT_WEBVIEW_ERROR, &LeftFrame::OnPageDone, this);
-    }
 }
 
 void LeftFrame::Relayout(std::int32_t contentHeight)
@@ -131,7 +124,7 @@ void LeftFrame::OnPaint(wxPaintEvent&)
     PrepareDC(dc);
     const wxRect update = GetUpdateRegion().GetBox();
     const wxPoint top = CalcUnscrolledPosition(update.GetTopLeft());
-    DrawTiles(dc, cameras.TilesMeeting(top.y, top.y + update.height, dc.GetCharHeight()));
+    DrawTiles(dc, tiles.TilesMeeting(top.y, top.y + update.height, dc.GetCharHeight()));
 
     // The bar and the buttons keep to the window, whatever the scroll.
     const wxSize size = GetSize();
@@ -166,41 +159,20 @@ void LeftFrame::OnLeftDown(wxMouseEvent& event)
     TakeKeyboardFocus();
     HideDetails();
     const wxPoint point = CalcUnscrolledPosition(event.GetPosition());
-    if (const std::optional<Tile> tile = cameras.SelectAt(point.x, point.y))
+    if (const std::optional<Tile> tile = tiles.SelectAt(point.x, point.y))
         OpenPage(*tile);
     Refresh(false);
 }
 
 void LeftFrame::OpenPage(const Tile& tile)
 {
-    const std::optional<wxString> page = CameraPage(tile.addresses);
-    if (!page || !webView)
-        return;
-    // Before the calls below, which may end the load they supersede at once.
-    pageLoad.Requested(*page);
-    webView->Stop();
-    webView->SetPage(wxString(), wxString());
-    webView->LoadURL(*page);
-    webView->SetCursor(wxCursor(wxCURSOR_WAIT));
-}
-
-void LeftFrame::OnPageNavigating(wxWebViewEvent& event)
-{
-    pageLoad.Navigating(event.GetURL());
-    event.Skip();
-}
-
-void LeftFrame::OnPageDone(wxWebViewEvent& event)
-{
-    if (pageLoad.Ended())
-        webView->SetCursor(wxNullCursor);
-    event.Skip();
+    page.Open(tile.addresses);
 }
 
 void LeftFrame::OnMotion(wxMouseEvent& event)
 {
     const wxPoint point = CalcUnscrolledPosition(event.GetPosition());
-    const bool overTile = cameras.HitTest(point.x, point.y).has_value();
+    const bool overTile = tiles.HitTest(point.x, point.y).has_value();
     SetCursor(wxCursor(overTile ? wxCURSOR_HAND : wxCURSOR_ARROW));
     ShowDetailsAt(event.GetPosition());
 }
@@ -217,7 +189,7 @@ std::optional<std::int32_t> LeftFrame::TileAt(const wxPoint& point)
     if (point.x < 0 || point.y < 0 || point.y >= BarTop())
         return std::nullopt;
     const wxPoint content = CalcUnscrolledPosition(point);
-    return cameras.HitTest(content.x, content.y);
+    return tiles.HitTest(content.x, content.y);
 }
 
 void LeftFrame::ShowDetailsAt(const wxPoint& point)
@@ -301,7 +273,7 @@ void LeftFrame::OnKeyDown(wxKeyEvent& event)
         break;
     case WXK_RETURN:
     case WXK_NUMPAD_ENTER:
-        if (const auto selected = cameras.SelectedTile())
+        if (const auto selected = tiles.SelectedTile())
             OpenPage(selected->second);
         break;
     default:
@@ -314,7 +286,7 @@ void LeftFrame::OnKeyDown(wxKeyEvent& event)
 void LeftFrame::MoveSelection(ListKey key)
 {
     const int barTop = BarTop();
-    if (const std::optional<Tile> tile = cameras.SelectMoved(key, RowsPerPage(barTop)))
+    if (const std::optional<Tile> tile = tiles.SelectMoved(key, RowsPerPage(barTop)))
         ScrollToTile(tile->rect);
     Refresh(false);
 }
@@ -334,7 +306,7 @@ void LeftFrame::OnContextMenu(wxContextMenuEvent& event)
     if (event.GetPosition() == wxDefaultPosition) {
         // From the keyboard: at the selected tile, if there is one.
         at = wxPoint(TileStore::Margin, TileStore::Margin);
-        if (const auto selected = cameras.SelectedTile()) {
+        if (const auto selected = tiles.SelectedTile()) {
             tile = selected->second;
             ScrollToTile(tile->rect);
             at = CalcScrolledPosition(wxPoint(tile->rect.x + PanelStyle::LabelInset,
@@ -346,7 +318,7 @@ void LeftFrame::OnContextMenu(wxContextMenuEvent& event)
         HideDetails();
         at = ScreenToClient(event.GetPosition());
         const wxPoint point = CalcUnscrolledPosition(at);
-        tile = cameras.SelectAt(point.x, point.y);
+        tile = tiles.SelectAt(point.x, point.y);
         Refresh(false);
         Update();
     }
@@ -375,23 +347,23 @@ void LeftFrame::OnOpenPage(wxCommandEvent&)
 {
     // The tile may have gone while the menu was open: then so has the
     // selection.
-    if (const auto selected = cameras.SelectedTile())
+    if (const auto selected = tiles.SelectedTile())
         OpenPage(selected->second);
 }
 
 void LeftFrame::OnOpenInBrowser(wxCommandEvent&)
 {
-    const auto selected = cameras.SelectedTile();
+    const auto selected = tiles.SelectedTile();
     if (!selected)
         return;
-    const std::optional<wxString> page = CameraPage(selected->second.addresses);
-    if (!page)
+    const std::optional<wxString> url = CameraPage(selected->second.addresses);
+    if (!url)
         return;
     bool opened;
     {
         // Without a browser the toolkit would show its error log.
         wxLogNull quiet;
-        opened = wxLaunchDefaultBrowser(*page);
+        opened = wxLaunchDefaultBrowser(*url);
     }
     if (!opened) {
         wxMessageBox("No web browser is set up on this computer.", "Open in Browser",
@@ -406,7 +378,7 @@ void LeftFrame::OnCopyAddress(wxCommandEvent&)
 
 void LeftFrame::CopySelectedAddress()
 {
-    if (const auto selected = cameras.SelectedTile()) {
+    if (const auto selected = tiles.SelectedTile()) {
         const wxString& address = AddressOf(selected->second);
         if (!address.empty())
             CopyToClipboard(address);
@@ -415,7 +387,7 @@ void LeftFrame::CopySelectedAddress()
 
 void LeftFrame::OnCopyAllCameras(wxCommandEvent&)
 {
-    CopyToClipboard(CameraTableText(CameraTableRows(cameras.InOrder(), registry.Snapshot())));
+    CopyToClipboard(CameraTableText(CameraTableRows(tiles.InOrder(), registry.Snapshot())));
 }
 
 void LeftFrame::OnTypedAddresses(wxCommandEvent&)
@@ -447,18 +419,6 @@ void LeftFrame::RemoveEntry(std::size_t index)
         broadcast.RemoveManualAddress(removed->entry.address);
     else
         broadcast.RemoveManualRange(removed->entry.range);
-}
-
-void LeftFrame::CopyToClipboard(const wxString& text)
-{
-    // A clipboard that cannot be opened leaves things as they were, without
-    // a word.
-    wxLogNull quiet;
-    wxClipboardLocker locker;
-    if (!locker)
-        return;
-    if (wxTheClipboard->SetData(new wxTextDataObject(text)))
-        wxTheClipboard->Flush();
 }
 
 void LeftFrame::OnAbout(wxCommandEvent&)

@@ -2,7 +2,6 @@
 
 #include "config/remembered_entries.h"
 #include "tiles/camera_list_model.h"
-#include "tiles/page_load_watch.h"
 
 #include <wx/scrolwin.h>
 
@@ -12,9 +11,8 @@
 
 class BroadcastThread;
 class CameraRegistry;
+class WebPane;
 class wxButton;
-class wxWebView;
-class wxWebViewEvent;
 
 enum {
     ID_About = 6000,
@@ -30,17 +28,18 @@ enum {
 
 // The left pane: one tile per camera over a dark background, and a bar with
 // the About and Detect Camera buttons along its bottom edge.
-// The registry feeds its tiles through Cameras(), some of it on the receive
+// The registry feeds its tiles through Tiles(), some of it on the receive
 // thread; the window only draws them and answers the pointer and the keys.
+// A tile's page opens in the web pane beside it.
 // The registry itself is read for what the tiles do not hold (serials, the
 // times of last answers).
 class LeftFrame : public wxScrolledWindow {
 public:
     // diagnosis gives the Diagnostics dialog's text, on the interface thread.
-    LeftFrame(wxWindow* parent, wxWebView* webView, BroadcastThread& broadcast,
+    LeftFrame(wxWindow* parent, WebPane& page, BroadcastThread& broadcast,
               const CameraRegistry& registry, std::function<wxString()> diagnosis);
 
-    CameraList& Cameras() { return cameras; }
+    CameraList& Tiles() { return tiles; }
 
     virtual void OnPaint(wxPaintEvent& event);
     virtual void OnSize(wxSizeEvent& event);
@@ -63,8 +62,6 @@ public:
 private:
     void RequestRepaint();
     void Relayout(std::int32_t contentHeight);
-    void OnPageNavigating(wxWebViewEvent& event);
-    void OnPageDone(wxWebViewEvent& event);
     // Hands a typed address or range to the broadcast thread, or tells the
     // user why it cannot be swept.
     void AcceptEntry(const wxString& typed);
@@ -80,7 +77,6 @@ private:
     // is for a tile.
     void ShowContextMenu(const wxPoint& at, const std::optional<Tile>& tile);
     void CopySelectedAddress();
-    void CopyToClipboard(const wxString& text);
     // The tile under a window point, where no bar covers it.
     std::optional<std::int32_t> TileAt(const wxPoint& point);
     // The tooltip with the details of the tile under a window point.
@@ -89,8 +85,8 @@ private:
     void HideMovedDetails();
     int BarTop() const;
 
-    CameraListModel cameras;
-    wxWebView* webView;
+    CameraListModel tiles;
+    WebPane& page;
     BroadcastThread& broadcast;
     RememberedEntries typedEntries;
     const CameraRegistry& registry;
@@ -98,7 +94,6 @@ private:
     wxButton* aboutButton;
     wxButton* detectButton;
     std::atomic<bool> repaintQueued{false};
-    PageLoadWatch pageLoad; // the busy cursor is up until the page ends
     wxString detailsShown; // the tooltip's text, empty while there is none
     std::optional<std::int32_t> detailsTile; // the tile it is about
 

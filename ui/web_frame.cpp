@@ -9,35 +9,10 @@
 #include "ui/left_frame.h"
 
 #include <wx/sizer.h>
-#include <wx/webview.h>
-#ifdef _WIN32
-#include <wx/filename.h>
-#include <wx/log.h>
-#include <wx/msw/registry.h>
-#include <wx/msw/webview_edge.h>
-#include <wx/msw/webview_ie.h>
-#include <wx/stdpaths.h>
-#endif
 
 namespace {
 constexpr std::int32_t DiscoveryPort = 4000;
 constexpr int SweepPeriodMs = 1000;
-
-#if defined(_WIN32) && !wxUSE_WEBVIEW_EDGE
-// The IE back end renders like IE7 unless the program is listed, by its
-// file name, for a later mode; read when the first web view is made. The
-// toolkit's own helper gives up, with a warning box, where the key does not
-// exist yet.
-void UseModernIeMode()
-{
-    wxLogNull quiet;
-    const wxString program = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetFullName();
-    wxRegKey key(wxRegKey::HKCU, "Software\\Microsoft\\Internet Explorer\\Main\\FeatureControl"
-                                 "\\FEATURE_BROWSER_EMULATION");
-    if (key.Create())
-        key.SetValue(program, wxWEBVIEWIE_EMU_IE11_FORCE); // 11001, whatever a page declares
-}
-#endif
 } // namespace
 
 wxBEGIN_EVENT_TABLE(WebFrame, wxFrame)
@@ -59,24 +34,15 @@ WebFrame::WebFrame(BroadcastThread& broadcast)
     : wxFrame(nullptr, wxID_ANY, "Kovil Discovery", wxDefaultPosition, wxDefaultSize,
               wxDEFAULT_FRAME_STYLE),
       broadcast(broadcast),
-      cameras(&PrintCapacityNotice)
+      registry(&PrintCapacityNotice),
+      page(this)
 {
-#if defined(_WIN32) && wxUSE_WEBVIEW_EDGE
-    webView = new wxWebViewEdge(this, wxID_ANY, "about:blank", wxDefaultPosition, wxDefaultSize,
-                                0, "wxWebView");
-#else
-#if defined(_WIN32)
-    UseModernIeMode();
-#endif
-    webView = wxWebView::New(this, wxID_ANY, "about:blank", wxDefaultPosition, wxDefaultSize,
-                             wxWebViewBackendDefault, 0, "wxWebView");
-#endif
-    panel = new LeftFrame(this, webView, broadcast, cameras, [this] { return DiagnosisText(); });
+    panel = new LeftFrame(this, page, broadcast, registry, [this] { return DiagnosisText(); });
 
     sizer = new wxBoxSizer(wxHORIZONTAL);
     sizer->Add(panel, 0, wxEXPAND | wxTOP | wxBOTTOM, 0);
-    if (webView)
-        sizer->Add(webView, 2, wxEXPAND, 0);
+    if (page.View())
+        sizer->Add(page.View(), 2, wxEXPAND, 0);
 
     timer.SetOwner(this, ID_SweepTimer);
     timer.Start(SweepPeriodMs, wxTIMER_CONTINUOUS);
@@ -110,7 +76,7 @@ WebFrame::~WebFrame()
 
 void WebFrame::OnResponse(const void* bytes, std::size_t length, std::uint32_t sender)
 {
-    TakeDatagram(cameras, panel->Cameras(), reception, bytes, length, sender);
+    TakeDatagram(registry, panel->Tiles(), reception, bytes, length, sender);
 }
 
 void WebFrame::OnEmptyDatagram(std::uint32_t sender)
@@ -123,7 +89,7 @@ wxString WebFrame::DiagnosisText() const
     wxASSERT(wxIsMainThread());
     const std::uint16_t port = broadcast.endpoint ? broadcast.endpoint->LocalPort() : 0;
     const DiagnosisReport report =
-        ComposeReport(sends.Record(), reception.Counts(), port, cameras.Size());
+        ComposeReport(sends.Record(), reception.Counts(), port, registry.Size());
     // Card names and typed entries are the system's and the user's text;
     // the report holds them as UTF-8.
     return wxString::FromUTF8(ReportText(report));
@@ -131,5 +97,5 @@ wxString WebFrame::DiagnosisText() const
 
 void WebFrame::OnTimer(wxTimerEvent&)
 {
-    cameras.OnTimer(panel->Cameras());
+    registry.OnTimer(panel->Tiles());
 }

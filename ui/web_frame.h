@@ -3,6 +3,7 @@
 #include "diagnosis/reception_recorder.h"
 #include "diagnosis/send_recorder.h"
 #include "registry/camera_registry.h"
+#include "ui/web_pane.h"
 
 #include <wx/frame.h>
 #include <wx/timer.h>
@@ -13,7 +14,6 @@
 class BroadcastThread;
 class LeftFrame;
 class wxBoxSizer;
-class wxWebView;
 
 enum { ID_SweepTimer = 5999 };
 
@@ -37,13 +37,13 @@ private:
     BroadcastThread& broadcast;
     // Also read by the panel, from its event handlers only: the panel, a
     // child window, is destroyed after it, when no event comes any more.
-    CameraRegistry cameras;
+    CameraRegistry registry;
     // Told by the broadcast and the receive threads, read by DiagnosisText.
     SendRecorder sends;
     ReceptionRecorder reception;
     wxTimer timer;
+    WebPane page; // its view is a child window too
     LeftFrame* panel;
-    wxWebView* webView;
     wxBoxSizer* sizer;
 
     wxDECLARE_EVENT_TABLE();
