@@ -22,8 +22,9 @@ public:
     struct Requests {
         // Any thread, possibly under the registry lock: must only queue.
         std::function<void()> repaint;
-        // The timer's thread, outside the lock: the list's height in scroll
-        // units changed, or tiles came or went.
+        // The sweep, outside the panel lock but under the registry lock:
+        // must only queue too. The list's height in scroll units changed,
+        // or tiles came or went.
         std::function<void(std::int32_t contentHeight)> relayout;
     };
 

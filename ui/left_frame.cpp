@@ -57,7 +57,11 @@ LeftFrame::LeftFrame(wxWindow* parent, WebPane& page, BroadcastThread& broadcast
                        wxSize(PanelStyle::PanelWidth, PanelStyle::PanelInitialHeight),
                        wxHSCROLL | wxVSCROLL),
       tiles({[this] { RequestRepaint(); },
-             [this](std::int32_t contentHeight) { Relayout(contentHeight); }}),
+             [this](std::int32_t contentHeight) {
+                 // Asked under the registry lock; SetScrollbars may send a
+                 // size event at once, so it runs after the sweep.
+                 CallAfter([this, contentHeight] { Relayout(contentHeight); });
+             }}),
       page(page),
       broadcast(broadcast),
       typedEntries(TypedAddressFilePath()),
@@ -77,8 +81,7 @@ LeftFrame::LeftFrame(wxWindow* parent, WebPane& page, BroadcastThread& broadcast
 void LeftFrame::Relayout(std::int32_t contentHeight)
 {
     wxASSERT(wxIsMainThread());
-    // SetScrollbars may send a size event at once; the model holds no lock
-    // while it calls here. The view stays where the user left it.
+    // The view stays where the user left it.
     const int kept = KeptScrollPosition(GetViewStart().y, contentHeight, GetClientSize().y);
     SetScrollbars(0, TileStore::ScrollUnit, 0, contentHeight, 0, kept);
     Refresh(false);

@@ -72,6 +72,9 @@ WebFrame::~WebFrame()
         broadcast.endpoint = nullptr;
     }
     timer.Stop();
+    // The panel and the web view refer to the members below; the base
+    // class would destroy them only after the members are gone.
+    DestroyChildren();
 }
 
 void WebFrame::OnResponse(const void* bytes, std::size_t length, std::uint32_t sender)

@@ -35,8 +35,7 @@ public:
 
 private:
     BroadcastThread& broadcast;
-    // Also read by the panel, from its event handlers only: the panel, a
-    // child window, is destroyed after it, when no event comes any more.
+    // Also read by the panel, a child window, which is destroyed first.
     CameraRegistry registry;
     // Told by the broadcast and the receive threads, read by DiagnosisText.
     SendRecorder sends;
