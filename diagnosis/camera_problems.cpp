@@ -1,0 +1,190 @@
+#include "diagnosis/camera_problems.h"
+
+#include "net/ipv4_address.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace {
+
+constexpr std::uint32_t LinkLocalBlock = 0xA9FE0000u; // 169.254.0.0/16
+constexpr int LinkLocalPrefix = 16;
+
+bool InBlock(std::uint32_t address, std::uint32_t network, int prefix)
+{
+    const std::uint32_t mask = NetmaskOfPrefix(prefix);
+    return (address & mask) == (network & mask);
+}
+
+bool IsLinkLocal(std::uint32_t address)
+{
+    return InBlock(address, LinkLocalBlock, LinkLocalPrefix);
+}
+
+bool InAnyCardSubnet(std::uint32_t address, const std::vector<NetworkCard>& cards)
+{
+    return std::any_of(cards.begin(), cards.end(), [address](const NetworkCard& card) {
+        return InBlock(address, card.address, card.prefix);
+    });
+}
+
+bool Typed(std::uint32_t address, const std::vector<TypedEntry>& typed)
+{
+    return std::any_of(typed.begin(), typed.end(), [address](const TypedEntry& entry) {
+        if (entry.kind == EntryKind::Address)
+            return ParseIpv4(entry.address) == address;
+        if (entry.kind == EntryKind::Range)
+            return entry.range.first <= address && address <= entry.range.last;
+        return false;
+    });
+}
+
+// A card may hold several addresses, each reported apart under its name.
+bool CardHasLinkLocal(const NetworkCard& card, const std::vector<NetworkCard>& cards)
+{
+    if (IsLinkLocal(card.address))
+        return true;
+    return std::any_of(cards.begin(), cards.end(), [&card](const NetworkCard& other) {
+        return other.name == card.name && IsLinkLocal(other.address);
+    });
+}
+
+// What "the same address" means for a conflict: the host, whatever port
+// was written; text that is no plain address only equals itself.
+std::string ClaimKey(const std::string& address)
+{
+    const std::optional<std::uint32_t> host = PlainIpv4Host(address);
+    return host ? Ipv4Text(*host) : address;
+}
+
+std::string Network(const NetworkCard& card)
+{
+    return Ipv4Text(card.address & NetmaskOfPrefix(card.prefix)) + "/"
+           + std::to_string(card.prefix);
+}
+
+} // namespace
+
+std::optional<std::uint32_t> PlainIpv4Host(const std::string& address)
+{
+    const std::string::size_type colon = address.find(':');
+    if (colon == std::string::npos)
+        return ParseIpv4(address);
+    if (!ParseDecimal(std::string_view(address).substr(colon + 1), 65535))
+        return std::nullopt;
+    return ParseIpv4(std::string_view(address).substr(0, colon));
+}
+
+std::vector<CameraProblems> FindCameraProblems(const std::vector<CameraPlace>& places,
+                                               const std::vector<NetworkCard>& cards,
+                                               const std::vector<TypedEntry>& typed)
+{
+    std::map<std::string, std::set<std::string>> claims; // address -> serials
+    for (const CameraPlace& place : places)
+        if (!place.address.empty())
+            claims[ClaimKey(place.address)].insert(place.serial);
+
+    std::map<std::string, CameraProblems> found;
+    const auto note = [&found](const CameraPlace& place, ProblemAt problem) {
+        CameraProblems& camera = found[place.serial];
+        camera.serial = place.serial;
+        problem.address = place.address;
+        problem.card = place.card;
+        camera.problems.push_back(std::move(problem));
+    };
+
+    for (const CameraPlace& place : places) {
+        if (place.address.empty())
+            continue;
+        const std::set<std::string>& claimants = claims[ClaimKey(place.address)];
+        const std::optional<std::uint32_t> host = PlainIpv4Host(place.address);
+        if (host && place.card && !Typed(*host, typed)) {
+            if (IsLinkLocal(*host) && !CardHasLinkLocal(*place.card, cards))
+                note(place, {CameraProblem::LinkLocal, {}, {}, {}});
+            else if (!InAnyCardSubnet(*host, cards))
+                note(place, {CameraProblem::OtherSubnet, {}, {}, {}});
+        }
+        if (claimants.size() > 1)
+            note(place, {CameraProblem::AddressConflict, {}, {},
+                         {claimants.begin(), claimants.end()}});
+    }
+
+    std::vector<CameraProblems> result;
+    result.reserve(found.size());
+    for (auto& entry : found)
+        result.push_back(std::move(entry.second));
+    return result;
+}
+
+const char* ProblemName(CameraProblem problem)
+{
+    switch (problem) {
+    case CameraProblem::OtherSubnet:
+        return "other subnet";
+    case CameraProblem::LinkLocal:
+        return "link-local";
+    case CameraProblem::AddressConflict:
+        return "address conflict";
+    }
+    return "";
+}
+
+std::string ProblemLine(const ProblemAt& problem, const std::string& serial)
+{
+    const std::string card = problem.card ? problem.card->name : std::string("its card");
+    switch (problem.problem) {
+    case CameraProblem::OtherSubnet:
+        return "outside " + card + "'s network "
+               + (problem.card ? Network(*problem.card) : std::string())
+               + ": its page cannot be reached from here";
+    case CameraProblem::LinkLocal:
+        return "link-local address: " + card
+               + " has no address in 169.254.0.0/16, so its page cannot be reached from here";
+    case CameraProblem::AddressConflict: {
+        std::string others;
+        for (const std::string& claimant : problem.claimants) {
+            if (claimant == serial)
+                continue;
+            others += (others.empty() ? "" : ", ") + claimant;
+        }
+        return "address " + ClaimKey(problem.address) + " also claimed by " + others;
+    }
+    }
+    return {};
+}
+
+std::optional<SpareAddress> SpareAddressNear(const std::string& address,
+                                             const std::vector<std::string>& taken)
+{
+    const std::optional<std::uint32_t> host = PlainIpv4Host(address);
+    if (!host)
+        return std::nullopt;
+    std::set<std::uint32_t> held{*host};
+    for (const std::string& text : taken)
+        if (const std::optional<std::uint32_t> other = PlainIpv4Host(text))
+            held.insert(*other);
+
+    SpareAddress spare;
+    std::uint32_t block = *host & 0xFFFFFF00u;
+    if (IsLinkLocal(*host)) {
+        spare.prefix = LinkLocalPrefix;
+        // The first and last /24 of the block are reserved for later use.
+        const std::uint32_t third = (*host >> 8) & 0xFF;
+        if (third == 0 || third == 255)
+            block = LinkLocalBlock | 0x100u;
+    }
+    // From .250 down: far from the .1 a router or a factory setting likes.
+    std::vector<std::uint32_t> order;
+    for (std::uint32_t last = 250; last >= 1; --last)
+        order.push_back(last);
+    for (std::uint32_t last = 251; last <= 254; ++last)
+        order.push_back(last);
+    for (std::uint32_t last : order) {
+        if (held.count(block | last) == 0) {
+            spare.address = block | last;
+            return spare;
+        }
+    }
+    return std::nullopt;
+}

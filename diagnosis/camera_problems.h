@@ -1,0 +1,74 @@
+#pragma once
+
+#include "discovery/typed_entry.h"
+#include "net/network_cards.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Cameras that answer but whose page this computer cannot reach: a camera
+// in another subnet on the wire of a card, a link-local camera, or several
+// cameras claiming one address. Plain C++: the window, its tooltip and its
+// explanation page, the diagnosis and kovil-find all read the same verdict.
+
+enum class CameraProblem { OtherSubnet, LinkLocal, AddressConflict };
+
+// One address of one camera as the registry holds it, texts as received,
+// and the card its latest answer arrived on, when the system said.
+struct CameraPlace {
+    std::string serial;
+    std::string address;
+    std::optional<NetworkCard> card;
+};
+
+struct ProblemAt {
+    CameraProblem problem = CameraProblem::OtherSubnet;
+    std::string address;            // as received
+    std::optional<NetworkCard> card; // the card it answered on
+    // AddressConflict: every serial that claims the address, this one
+    // included, in serial order.
+    std::vector<std::string> claimants;
+};
+
+struct CameraProblems {
+    std::string serial;
+    std::vector<ProblemAt> problems; // in the order of the camera's places
+};
+
+// cards: every address of every card that is up. typed: the entries taken,
+// whose cameras are reached through a router and so lie in no card's subnet.
+// Gives only the cameras that have a problem, in serial order.
+//  - other subnet: a plain IPv4 address outside every card's subnet and
+//    every typed entry, that answered on a known card: it heard that card's
+//    broadcast, so it stands on that wire in another subnet;
+//  - link-local: in 169.254.0.0/16 while the card it answered on has no
+//    address there (said instead of other subnet, which it also is);
+//  - address conflict: two serials or more hold the address at once.
+std::vector<CameraProblems> FindCameraProblems(const std::vector<CameraPlace>& places,
+                                               const std::vector<NetworkCard>& cards,
+                                               const std::vector<TypedEntry>& typed);
+
+// The strings kovil-find writes: "other subnet", "link-local",
+// "address conflict".
+const char* ProblemName(CameraProblem problem);
+
+// One line in words, for the tooltip and the listing's note, such as
+// "outside eth0's network 10.1.2.0/24: its page cannot be reached from
+// here" or "address 192.168.0.90 also claimed by KV-0002, KV-0003".
+std::string ProblemLine(const ProblemAt& problem, const std::string& serial);
+
+// An address for a card to take beside its own, so that it reaches the
+// camera at address: in the camera's /24 (link-local: in 169.254.0.0/16),
+// neither its network nor its broadcast address, held by no camera in
+// taken. None when the address is not plain IPv4 or the block is full.
+struct SpareAddress {
+    std::uint32_t address = 0;
+    int prefix = 24;
+};
+std::optional<SpareAddress> SpareAddressNear(const std::string& address,
+                                             const std::vector<std::string>& taken);
+
+// The address of "a.b.c.d" or "a.b.c.d:port"; none for any other text.
+std::optional<std::uint32_t> PlainIpv4Host(const std::string& address);
