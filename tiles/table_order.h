@@ -1,0 +1,39 @@
+#pragma once
+
+#include <wx/string.h>
+
+#include <array>
+#include <cstdint>
+
+// The columns of the table view and how each sorts: addresses and ages as
+// numbers (10.0.0.2 before 10.0.0.10 before 10.0.0.100), names and
+// locations as the tiles compare them, and every tie by the tiles' order,
+// so that equal cells keep the order the tiles show.
+enum class TableColumn { Name, Location, Address, Address2, Serial, LastSeen, Card, Note };
+inline constexpr int TableColumnCount = 8;
+
+struct TableCamera {
+    wxString name;
+    wxString location;
+    std::array<wxString, 2> addresses; // as the tile shows them
+    wxString serial;
+    std::int64_t lastSeen = -1; // the latest answer of either address; -1: none
+    wxString card;
+    wxString note;
+    std::int32_t tileId = -1;
+};
+
+// The header's words: "Name", "Location", "Address", "Address 2",
+// "Serial", "Last Seen", "Card", "Note".
+const char* TableColumnTitle(TableColumn column);
+
+// A cell as the table shows it at second now; Last Seen is the seconds
+// since the latest answer.
+wxString TableCellText(const TableCamera& camera, TableColumn column, std::int64_t now);
+
+// Strict weak order of the rows for a column; descending reverses it whole.
+bool TableLess(const TableCamera& a, const TableCamera& b, TableColumn column, bool ascending);
+
+// Addresses as numbers, then port: plain IPv4 text first, other text after
+// it by code unit, an empty cell last. Negative, zero or positive.
+int CompareAddresses(const wxString& a, const wxString& b);
