@@ -1,39 +1,28 @@
 #pragma once
 
-#include <wx/string.h>
+#include "config/config_file.h"
+#include "discovery/typed_entry.h"
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
-// The file that keeps the typed addresses and ranges between runs,
-// INI-style as the toolkit's file configuration writes it:
+// The group of the configuration file that keeps the addresses and ranges
+// typed into Detect Camera between runs, numbered in the order typed:
 //     [TypedAddresses]
 //     1=10.1.5.20
 //     2=10.1.6.0/24
-// Read and written through wxFileConfig with the toolkit's log off, so no
-// fault of the file ever opens a log box.
+inline constexpr char TypedAddressGroup[] = "TypedAddresses";
 
-// No more of a file than this is read.
-inline constexpr std::size_t TypedAddressFileLimit = 64 * 1024;
-
-// kovil-discovery/kovil-discovery.conf under $XDG_CONFIG_HOME when that is
-// an absolute path, else under $HOME/.config; on Windows under %APPDATA%.
-// Empty when there is no such folder to name.
-wxString TypedAddressFilePath();
-wxString TypedAddressFilePath(const wxString& xdgConfigHome, const wxString& home,
-                              const wxString& appData, bool windows);
-
-struct TypedAddressFileRead {
-    std::vector<std::string> entries; // the values in the order of their numbers, as stored
-    std::vector<std::string> problems; // what went wrong, each in a few words
+struct TypedAddressValues {
+    std::vector<std::string> values; // of the numbered entries, by number
+    std::size_t unnumbered = 0;      // entries of the group without a number
 };
+TypedAddressValues ReadTypedAddressValues(const std::vector<ConfigText::Entry>& group);
 
-// A missing file is no problem: it holds nothing yet. Of a longer file the
-// whole lines within TypedAddressFileLimit are read.
-TypedAddressFileRead ReadTypedAddressFile(const wxString& path);
-
-// Writes the entries in order, making the folder if need be: to a new file
-// beside the old one, then renamed over it, so that a failure leaves the
-// old file whole. Empty when it worked, else what went wrong.
-std::string WriteTypedAddressFile(const wxString& path, const std::vector<std::string>& entries);
+// Adds text under the next number, unless the group holds the same hosts
+// already (another window may have added them).
+void AddTypedAddress(ConfigGroup& group, const std::string& text);
+// Takes out every numbered entry of the same hosts as entry, and nothing
+// else: entries the program did not take stay as they were.
+void RemoveTypedAddress(ConfigGroup& group, const TypedEntry& entry);

@@ -206,9 +206,10 @@ std::vector<CardSubnetHosts> HostsInCardSubnets(const HostRange& range,
     return parts;
 }
 
-std::string CardSubnetNote(std::string_view text, const HostRange& range,
+std::string CardSubnetNote(std::string_view typed, const HostRange& range,
                            const std::vector<NetworkCard>& cards)
 {
+    const std::string_view text = Trimmed(typed);
     const std::vector<CardSubnetHosts> parts = HostsInCardSubnets(range, cards);
     if (parts.empty())
         return std::string();
@@ -228,20 +229,22 @@ std::string CardSubnetNote(std::string_view text, const HostRange& range,
            + " are asked one by one";
 }
 
-bool TypedEntries::Holds(const TypedEntry& entry) const
+bool SameHosts(const TypedEntry& a, const TypedEntry& b)
 {
-    return std::any_of(kept.begin(), kept.end(), [&entry](const KeptEntry& held) {
-        return held.entry.kind == entry.kind
-            && (entry.kind == EntryKind::Address ? held.entry.address == entry.address
-                                                 : held.entry.range == entry.range);
-    });
+    if (a.kind != b.kind)
+        return false;
+    if (a.kind == EntryKind::Address)
+        return a.address == b.address;
+    return a.kind == EntryKind::Range && a.range == b.range;
 }
 
 TypedEntry TypedEntries::Accept(std::string_view text)
 {
     TypedEntry entry = ParseTypedEntry(text);
     const bool taken = entry.kind == EntryKind::Address || entry.kind == EntryKind::Range;
-    if (!taken || Holds(entry))
+    if (!taken || std::any_of(kept.begin(), kept.end(), [&entry](const KeptEntry& held) {
+            return SameHosts(held.entry, entry);
+        }))
         return entry;
     if (Count() >= MaxTypedEntries)
         return Refusal(std::string(Trimmed(text)) + " would be entry " + Grouped(Count() + 1)

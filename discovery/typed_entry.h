@@ -43,6 +43,7 @@ struct TypedEntry {
     std::string address; // Address: dotted text
     HostRange range;     // Range: two hosts or more
     std::string refusal; // Refused: why, in the user's words (UTF-8)
+    std::string note;    // Range: what the window says of it when taken, if anything
 };
 
 // Surrounding spaces are dropped. An address is strict dotted IPv4; a
@@ -76,6 +77,9 @@ std::vector<CardSubnetHosts> HostsInCardSubnets(const HostRange& range,
 std::string CardSubnetNote(std::string_view text, const HostRange& range,
                            const std::vector<NetworkCard>& cards);
 
+// Both name the same address, or the same hosts, in whatever form typed.
+bool SameHosts(const TypedEntry& a, const TypedEntry& b);
+
 // An entry taken, with its text as typed less the surrounding spaces.
 struct KeptEntry {
     std::string text;
@@ -94,7 +98,5 @@ public:
     std::optional<KeptEntry> Remove(std::size_t index);
 
 private:
-    bool Holds(const TypedEntry& entry) const;
-
     std::vector<KeptEntry> kept;
 };

@@ -4,7 +4,7 @@
 #include "ui/clipboard_text.h"
 #include "ui/diagnostics_dialog.h"
 #include "discovery/broadcast_thread.h"
-#include "config/typed_address_file.h"
+#include "config/config_file.h"
 #include "registry/camera_registry.h"
 #include "tiles/camera_page.h"
 #include "tiles/camera_table.h"
@@ -64,7 +64,7 @@ LeftFrame::LeftFrame(wxWindow* parent, WebPane& page, BroadcastThread& broadcast
              }}),
       page(page),
       broadcast(broadcast),
-      typedEntries(TypedAddressFilePath()),
+      typedEntries(ConfigFilePath()),
       registry(registry),
       diagnosis(std::move(diagnosis))
 {
@@ -447,6 +447,9 @@ void LeftFrame::AcceptEntry(const wxString& typed)
     case EntryKind::Address:
     case EntryKind::Range:
         AskFor(entry);
+        if (!entry.note.empty())
+            wxMessageBox(wxString::FromUTF8(entry.note), "Manual Camera Detection",
+                         wxOK | wxICON_INFORMATION | wxCENTRE, GetParent());
         break;
     case EntryKind::Refused:
         wxMessageBox(wxString::FromUTF8(entry.refusal), "Manual Camera Detection",

@@ -128,7 +128,7 @@ read -r DW DH <<<"$(lab_geometry_field "$DIALOG" size)"
 removed_at=$(lab_now)
 lab_click "$DIALOG" 40 $((DH - 25))
 lab_check "Remove takes the address out of the file" \
-    lab_wait_for 3 file_is $'[TypedAddresses]\n1='"$RANGE"
+    lab_wait_for 3 file_is $'[TypedAddresses]\n2='"$RANGE"
 sleep 0.3 # the broadcast thread's cycle under way
 cut=$(lab_now)
 sleep 2

@@ -1,5 +1,6 @@
 #include "config/remembered_entries.h"
-#include "config/typed_address_file.h"
+
+#include "net/ipv4_address.h"
 
 #include <gtest/gtest.h>
 
@@ -8,52 +9,17 @@
 #include <wx/filename.h>
 
 #include <cstdlib>
-#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
-struct PathCase {
-    const char* what;
-    const char* xdg;
-    const char* home;
-    const char* appData;
-    bool windows;
-    const char* path;
-};
-
-std::ostream& operator<<(std::ostream& out, const PathCase& c)
-{
-    return out << c.what;
-}
-
-class TypedAddressPathTest : public testing::TestWithParam<PathCase> {};
-
-TEST_P(TypedAddressPathTest, FollowsTheUsersConfigurationFolder)
-{
-    const PathCase& c = GetParam();
-    EXPECT_EQ(TypedAddressFilePath(c.xdg, c.home, c.appData, c.windows), wxString(c.path));
-}
-
-const PathCase Paths[] = {
-    {"XDG_CONFIG_HOME", "/x/conf", "/home/u", "", false, "/x/conf/kovil-discovery/kovil-discovery.conf"},
-    {"with a slash at its end", "/x/conf/", "/home/u", "", false,
-     "/x/conf/kovil-discovery/kovil-discovery.conf"},
-    {"unset: under HOME", "", "/home/u", "", false, "/home/u/.config/kovil-discovery/kovil-discovery.conf"},
-    {"relative: ignored", "conf", "/home/u", "", false,
-     "/home/u/.config/kovil-discovery/kovil-discovery.conf"},
-    {"neither", "", "", "", false, ""},
-    {"Windows", "/x", "/home/u", "C:\\Users\\u\\AppData\\Roaming", true,
-     "C:\\Users\\u\\AppData\\Roaming\\kovil-discovery\\kovil-discovery.conf"},
-    {"Windows without APPDATA", "/x", "/home/u", "", true, ""},
-};
-
-INSTANTIATE_TEST_SUITE_P(Environments, TypedAddressPathTest, testing::ValuesIn(Paths));
-
-// A folder of its own per test, gone afterwards.
-class TypedAddressFileTest : public testing::Test {
+// The list with its file, each test in a folder of its own.
+class RememberedEntriesTest : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -64,6 +30,10 @@ protected:
     }
     void TearDown() override { wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE); }
 
+    RememberedEntries Book(const wxString& where)
+    {
+        return RememberedEntries(where, [this](const std::string& line) { told.push_back(line); });
+    }
     void Put(const std::string& bytes, const wxString& where = wxString())
     {
         const wxString file = where.empty() ? path : where;
@@ -72,129 +42,16 @@ protected:
         ASSERT_TRUE(out.IsOpened());
         ASSERT_TRUE(out.Write(bytes.data(), bytes.size()) == bytes.size());
     }
-    std::string Got()
+    std::string Got(const wxString& where = wxString())
     {
-        wxFFile in(path, "rb");
+        wxFFile in(where.empty() ? path : where, "rb");
         if (!in.IsOpened())
             return "(none)";
         std::string bytes(static_cast<std::size_t>(in.Length()), '\0');
         in.Read(bytes.data(), bytes.size());
         return bytes;
     }
-    std::vector<wxString> FilesBeside()
-    {
-        std::vector<wxString> files;
-        wxDir dir(wxFileName(path).GetPath());
-        wxString name;
-        for (bool more = dir.GetFirst(&name); more; more = dir.GetNext(&name))
-            files.push_back(name);
-        return files;
-    }
-
-    wxString folder;
-    wxString path;
-};
-
-TEST_F(TypedAddressFileTest, WrittenInOrderInAFolderMadeForItAndReadBack)
-{
-    const std::vector<std::string> entries = {"10.1.5.20", "10.1.6.0/24", "10.1.7.1-3"};
-    EXPECT_EQ(WriteTypedAddressFile(path, entries), "");
-    EXPECT_EQ(Got(), "[TypedAddresses]\n1=10.1.5.20\n2=10.1.6.0/24\n3=10.1.7.1-3\n");
-    // The new file took the old one's place: nothing else is left beside it.
-    EXPECT_EQ(FilesBeside(), std::vector<wxString>{"kovil-discovery.conf"});
-
-    const TypedAddressFileRead read = ReadTypedAddressFile(path);
-    EXPECT_EQ(read.entries, entries);
-    EXPECT_TRUE(read.problems.empty());
-
-    EXPECT_EQ(WriteTypedAddressFile(path, {"10.1.5.21"}), "");
-    EXPECT_EQ(ReadTypedAddressFile(path).entries, std::vector<std::string>{"10.1.5.21"});
-    EXPECT_EQ(WriteTypedAddressFile(path, {}), "");
-    EXPECT_TRUE(ReadTypedAddressFile(path).entries.empty());
-}
-
-TEST_F(TypedAddressFileTest, AMissingFileHoldsNothingAndIsNoProblem)
-{
-    const TypedAddressFileRead read = ReadTypedAddressFile(path);
-    EXPECT_TRUE(read.entries.empty());
-    EXPECT_TRUE(read.problems.empty());
-    EXPECT_TRUE(ReadTypedAddressFile(wxString()).problems.empty());
-}
-
-TEST_F(TypedAddressFileTest, EntriesGoByTheirNumbers)
-{
-    Put("; kept by hand\n\n[TypedAddresses]\n10=c\n2=b\n1=a\n[Other]\nx=y\n");
-    const TypedAddressFileRead read = ReadTypedAddressFile(path);
-    EXPECT_EQ(read.entries, (std::vector<std::string>{"a", "b", "c"}));
-    EXPECT_TRUE(read.problems.empty());
-}
-
-TEST_F(TypedAddressFileTest, LinesThatMakeNoSenseAreCounted)
-{
-    Put("[TypedAddresses]\n1=10.0.0.1\nname=10.0.0.2\n0=10.0.0.3\nno equals sign here\n[\n");
-    const TypedAddressFileRead read = ReadTypedAddressFile(path);
-    EXPECT_EQ(read.entries, std::vector<std::string>{"10.0.0.1"});
-    EXPECT_EQ(read.problems, std::vector<std::string>{"4 lines of it make no sense"});
-}
-
-TEST_F(TypedAddressFileTest, GarbageGivesNothing)
-{
-    std::string garbage(3000, '\0');
-    std::mt19937 random(7);
-    for (char& c : garbage)
-        c = static_cast<char>(random());
-    Put(garbage);
-    const TypedAddressFileRead read = ReadTypedAddressFile(path);
-    EXPECT_TRUE(read.entries.empty());
-    ASSERT_EQ(read.problems.size(), 1u);
-    EXPECT_NE(read.problems[0].find("make no sense"), std::string::npos) << read.problems[0];
-}
-
-TEST_F(TypedAddressFileTest, NoMoreThanTheFirst64KiBIsRead)
-{
-    std::string text = "[TypedAddresses]\n1=10.0.0.1\n";
-    for (int i = 0; i < 100000; ++i)
-        text += "2=10.0.0.2\n"; // the last of these would win, were they read
-    Put(text);
-    const TypedAddressFileRead read = ReadTypedAddressFile(path);
-    ASSERT_EQ(read.entries.size(), 2u);
-    EXPECT_EQ(read.entries[1], "10.0.0.2");
-    ASSERT_EQ(read.problems.size(), 2u);
-    EXPECT_EQ(read.problems[0], "no more than its first 64 KiB were read");
-
-    // Up to the limit, a file is read whole.
-    std::string fits = "[TypedAddresses]\n1=10.0.0.1\n";
-    fits += "; " + std::string(TypedAddressFileLimit - fits.size() - 3, 'x') + "\n";
-    ASSERT_EQ(fits.size(), TypedAddressFileLimit);
-    Put(fits);
-    EXPECT_TRUE(ReadTypedAddressFile(path).problems.empty());
-}
-
-TEST_F(TypedAddressFileTest, AFailedWriteSaysWhyAndLeavesNothingBehind)
-{
-    // Where the file should go there is a folder.
-    ASSERT_TRUE(wxFileName::Mkdir(path, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
-    const std::string why = WriteTypedAddressFile(path, {"10.0.0.1"});
-    EXPECT_EQ(why.rfind("the new file cannot take the old one's place", 0), 0u) << why;
-    EXPECT_EQ(FilesBeside(), std::vector<wxString>{"kovil-discovery.conf"});
-
-    // Where its folder should go there is a file.
-    const wxString blocked = folder + "/blocked";
-    Put("", blocked);
-    EXPECT_EQ(WriteTypedAddressFile(blocked + "/kovil-discovery/kovil-discovery.conf", {"10.0.0.1"})
-                  .rfind("its folder cannot be made", 0),
-              0u);
-    EXPECT_EQ(WriteTypedAddressFile(wxString(), {"10.0.0.1"}), "there is no folder to keep it in");
-}
-
-// The list with its file, and what it tells.
-class RememberedEntriesTest : public TypedAddressFileTest {
-protected:
-    RememberedEntries Book(const wxString& where)
-    {
-        return RememberedEntries(where, [this](const std::string& line) { told.push_back(line); });
-    }
-    std::vector<std::string> Texts(const RememberedEntries& book)
+    static std::vector<std::string> Texts(const RememberedEntries& book)
     {
         std::vector<std::string> texts;
         for (const KeptEntry& kept : book.Kept())
@@ -202,6 +59,8 @@ protected:
         return texts;
     }
 
+    wxString folder;
+    wxString path;
     std::vector<std::string> told;
 };
 
@@ -218,44 +77,175 @@ TEST_F(RememberedEntriesTest, EachEntryTakenOrRemovedIsSavedAtOnce)
     EXPECT_EQ(Got(), "[TypedAddresses]\n1=10.1.5.20\n2=10.1.6.0/24\n");
 
     ASSERT_TRUE(book.Remove(0).has_value());
-    EXPECT_EQ(Got(), "[TypedAddresses]\n1=10.1.6.0/24\n");
+    EXPECT_EQ(Got(), "[TypedAddresses]\n2=10.1.6.0/24\n");
     EXPECT_FALSE(book.Remove(5).has_value());
+    EXPECT_EQ(book.Accept("10.1.5.21").kind, EntryKind::Address);
+    EXPECT_EQ(Got(), "[TypedAddresses]\n2=10.1.6.0/24\n3=10.1.5.21\n");
     EXPECT_TRUE(told.empty());
 
     // The next run starts with them.
     RememberedEntries next = Book(path);
     next.Load();
-    EXPECT_EQ(Texts(next), std::vector<std::string>{"10.1.6.0/24"});
+    EXPECT_EQ(Texts(next), (std::vector<std::string>{"10.1.6.0/24", "10.1.5.21"}));
 }
 
-TEST_F(RememberedEntriesTest, EntriesReadAreCheckedAsTypedTextIsAndToldOnce)
+TEST_F(RememberedEntriesTest, TwoWindowsAtOnceKeepEachOthersEntries)
 {
-    Put("[TypedAddresses]\n1=10.1.5.20\n2=camera\n3= 10.1.5.20 \n4=10.0.0.0/8\n5=10.1.7.1-3\n"
-        "junk\n");
+    RememberedEntries a = Book(path);
+    RememberedEntries b = Book(path);
+    a.Load();
+    b.Load();
+    a.Accept("10.250.1.1");
+    b.Accept("10.250.2.2");
+    a.Accept("10.250.3.0/24");
+    b.Accept("10.250.3.1-254"); // the same hosts as A's: once in the file
+    EXPECT_EQ(Got(), "[TypedAddresses]\n1=10.250.1.1\n2=10.250.2.2\n3=10.250.3.0/24\n");
+    // B takes out its own entry only, though A's are not in its list.
+    ASSERT_TRUE(b.Remove(0).has_value());
+    EXPECT_EQ(Got(), "[TypedAddresses]\n1=10.250.1.1\n3=10.250.3.0/24\n");
+    RememberedEntries next = Book(path);
+    next.Load();
+    EXPECT_EQ(Texts(next), (std::vector<std::string>{"10.250.1.1", "10.250.3.0/24"}));
+    EXPECT_TRUE(told.empty());
+}
+
+TEST_F(RememberedEntriesTest, ASaveKeepsEveryOtherGroupAndLineAsFound)
+{
+    const std::string others = "; kept by hand\n[TrustedCertificates]\nSN%201=AB:CD\n\n[View]\nchoice=table\n";
+    Put(others + "[TypedAddresses]\n1=10.1.5.20 ; office\n");
     RememberedEntries book = Book(path);
     book.Load();
-    EXPECT_EQ(Texts(book), (std::vector<std::string>{"10.1.5.20", "10.1.7.1-3"}));
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0], "typed addresses: " + std::string(path.utf8_str())
-                           + ": 1 line of it makes no sense; 2 entries are no address or range "
-                             "to sweep; going on with 2 of them");
-    // Reading writes nothing back.
-    EXPECT_NE(Got().find("junk"), std::string::npos);
+    book.Accept("10.1.5.21");
+    EXPECT_EQ(Got(), others + "[TypedAddresses]\n1=10.1.5.20 ; office\n2=10.1.5.21\n");
 }
 
-TEST_F(RememberedEntriesTest, NoMoreThanTheLimitOfEntriesIsRead)
+TEST_F(RememberedEntriesTest, ThroughASymbolicLinkTheTargetChangesAndTheLinkStays)
 {
-    std::string text = "[TypedAddresses]\n";
-    for (std::size_t i = 1; i <= MaxTypedEntries + 6; ++i)
-        text += std::to_string(i) + "=10.3.0." + std::to_string(i) + "\n";
+    const wxString real = folder + "/dotfiles/kovil.conf";
+    Put("[TypedAddresses]\n1=10.1.5.20\n", real);
+    wxFileName::Mkdir(wxFileName(path).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    ASSERT_EQ(symlink(real.fn_str(), path.fn_str()), 0);
+    RememberedEntries book = Book(path);
+    book.Load();
+    book.Accept("10.1.5.21");
+    struct stat link;
+    ASSERT_EQ(lstat(path.fn_str(), &link), 0);
+    EXPECT_TRUE(S_ISLNK(link.st_mode));
+    EXPECT_EQ(Got(real), "[TypedAddresses]\n1=10.1.5.20\n2=10.1.5.21\n");
+}
+
+TEST_F(RememberedEntriesTest, EntriesNotTakenStayInTheFileAsWritten)
+{
+    std::string text = "[TypedAddresses]\n1=10.1.0.0/16\n2=camera\nname=10.1.5.1\n3=255.255.255.255\n"
+                       "4=0.0.0.0\n5=10.1.5.20\n";
+    for (std::size_t i = 0; i < MaxTypedEntries + 1; ++i)
+        text += std::to_string(i + 10) + "=10.3.0." + std::to_string(i + 1) + "\n";
     Put(text);
     RememberedEntries book = Book(path);
     book.Load();
     ASSERT_EQ(book.Kept().size(), MaxTypedEntries);
-    EXPECT_EQ(book.Kept().back().text, "10.3.0.64");
+    EXPECT_EQ(book.Kept().front().text, "10.1.5.20");
+    EXPECT_EQ(book.Kept().back().text, "10.3.0.63");
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_NE(told[0].find("the 6 entries past the 64th were not read"), std::string::npos)
+    EXPECT_EQ(told[0], "typed addresses: " + std::string(path.utf8_str())
+                           + ": 5 entries are no address or range to sweep; the 2 entries past "
+                             "the 64th were not read; going on with 64 of them; the file keeps "
+                             "them as written");
+    ASSERT_TRUE(book.Remove(0).has_value());
+    book.Accept("10.1.5.21");
+    // Only the removed entry went; the new one came after the last number.
+    std::string expected = text;
+    expected.erase(expected.find("5=10.1.5.20\n"), 12);
+    EXPECT_EQ(Got(), expected + "75=10.1.5.21\n");
+    EXPECT_EQ(told.size(), 1u);
+}
+
+TEST_F(RememberedEntriesTest, ADamagedFileIsKeptAsideBeforeItIsReplaced)
+{
+    std::string garbage(2000, '\0');
+    std::mt19937 random(7);
+    for (char& c : garbage)
+        c = static_cast<char>(random() % 200 + 1);
+    const std::string damaged = "[TypedAddresses]\n1=10.1.5.20\n" + garbage + "\n[TypedAddresses\n";
+    Put(damaged);
+    RememberedEntries book = Book(path);
+    book.Load();
+    EXPECT_EQ(Texts(book), std::vector<std::string>{"10.1.5.20"});
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("make no sense; going on with 1 of them; the first change saved keeps "
+                           "the file as it is in kovil-discovery.conf.damaged"),
+              std::string::npos)
         << told[0];
+    EXPECT_EQ(Got(), damaged); // reading writes nothing back
+
+    book.Accept("10.1.5.21");
+    EXPECT_EQ(Got(path + ".damaged"), damaged);
+    EXPECT_EQ(Got(), "[TypedAddresses]\n1=10.1.5.20\n2=10.1.5.21\n");
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[1], "typed addresses: " + std::string(path.utf8_str())
+                           + " could not be read whole; kept as " + std::string(path.utf8_str())
+                           + ".damaged before the change was saved");
+}
+
+std::vector<NetworkCard> TwoCards()
+{
+    const auto card = [](const char* name, const char* address, int prefix) {
+        const std::uint32_t at = *ParseIpv4(address);
+        return NetworkCard{name, at, prefix, at | ~NetmaskOfPrefix(prefix)};
+    };
+    return {card("eth0", "10.201.0.1", 24), card("eth1", "10.9.0.1", 16)};
+}
+
+TEST_F(RememberedEntriesTest, NoSingleAddressWhereNoCameraAnswersByItself)
+{
+    Put("[TypedAddresses]\n1=10.201.0.255\n2=224.0.0.1\n3=10.201.0.20\n");
+    RememberedEntries book(path, [this](const std::string& line) { told.push_back(line); },
+                           &TwoCards);
+    book.Load();
+    EXPECT_EQ(Texts(book), std::vector<std::string>{"10.201.0.20"});
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("2 entries are no address or range to sweep"), std::string::npos);
+    for (const char* typed : {"255.255.255.255", "0.0.0.0", "239.255.255.250", "240.0.0.1",
+                              " 10.9.255.255 "}) {
+        const TypedEntry entry = book.Accept(typed);
+        EXPECT_EQ(entry.kind, EntryKind::Refused) << typed;
+        EXPECT_FALSE(entry.refusal.empty());
+    }
+    EXPECT_EQ(book.Accept("10.9.255.255").refusal,
+              "10.9.255.255 is the subnet broadcast of eth1, which is asked at every broadcast "
+              "already; type the camera's own address");
+    EXPECT_EQ(book.Accept("127.0.0.14").kind, EntryKind::Address); // a simulator here
+    EXPECT_EQ(Texts(book), (std::vector<std::string>{"10.201.0.20", "127.0.0.14"}));
+    EXPECT_EQ(Got(), "[TypedAddresses]\n1=10.201.0.255\n2=224.0.0.1\n3=10.201.0.20\n4=127.0.0.14\n");
+}
+
+TEST_F(RememberedEntriesTest, ARangeInACardsSubnetIsTakenWithANote)
+{
+    RememberedEntries book(path, [this](const std::string& line) { told.push_back(line); },
+                           &TwoCards);
+    book.Load();
+    const TypedEntry inside = book.Accept(" 10.201.0.0/24 ");
+    EXPECT_EQ(inside.kind, EntryKind::Range);
+    EXPECT_EQ(inside.note, "10.201.0.0/24 lies in the subnet of eth0: its hosts are asked by "
+                           "eth0's subnet broadcast at every broadcast, not one by one");
+    const TypedEntry outside = book.Accept("10.202.0.0/24");
+    EXPECT_EQ(outside.kind, EntryKind::Range);
+    EXPECT_EQ(outside.note, "");
+    EXPECT_EQ(book.Kept().size(), 2u);
+}
+
+TEST_F(RememberedEntriesTest, APathThatIsAFolderIsSaidAtTheStartOnce)
+{
+    ASSERT_TRUE(wxFileName::Mkdir(path, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    RememberedEntries book = Book(path);
+    book.Load();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], "typed addresses: " + std::string(path.utf8_str())
+                           + " is a folder, not a file: nothing typed is kept until it is moved "
+                             "away");
+    EXPECT_EQ(book.Accept("10.1.5.20").kind, EntryKind::Address);
+    EXPECT_EQ(Texts(book), std::vector<std::string>{"10.1.5.20"});
+    EXPECT_EQ(told.size(), 1u);
 }
 
 TEST_F(RememberedEntriesTest, ASaveThatFailsKeepsTheListAndIsToldOnce)
@@ -273,13 +263,17 @@ TEST_F(RememberedEntriesTest, ASaveThatFailsKeepsTheListAndIsToldOnce)
     EXPECT_NE(told[0].find("the list holds until the program ends"), std::string::npos);
 }
 
-TEST_F(RememberedEntriesTest, WithoutAPathNothingIsKept)
+TEST_F(RememberedEntriesTest, WithoutAFolderTheFirstSaveSaysSoOnce)
 {
     RememberedEntries book = Book(wxString());
     book.Load();
-    EXPECT_EQ(book.Accept("10.1.5.20").kind, EntryKind::Address);
-    EXPECT_EQ(book.Kept().size(), 1u);
     EXPECT_TRUE(told.empty());
+    EXPECT_EQ(book.Accept("10.1.5.20").kind, EntryKind::Address);
+    EXPECT_EQ(book.Accept("10.1.5.21").kind, EntryKind::Address);
+    EXPECT_EQ(book.Kept().size(), 2u);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], "typed addresses not saved: neither HOME nor XDG_CONFIG_HOME is set, so "
+                       "there is no folder to keep it in; the list holds until the program ends");
 }
 
 } // namespace
