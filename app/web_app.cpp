@@ -14,17 +14,9 @@ bool WebApp::OnInit()
     if (!wxApp::OnInit())
         return false;
 
-    broadcast.emplace();
-    auto* frame = new WebFrame(*broadcast);
+    auto* frame = new WebFrame;
     frame->SetInitialSize(InitialSize);
     frame->SetIcon(LoadAppIcon());
     frame->Show(true);
     return true;
-}
-
-int WebApp::OnExit()
-{
-    // The main window, which stops the thread, is gone by now.
-    broadcast.reset();
-    return wxApp::OnExit();
 }

@@ -96,11 +96,11 @@ void NoAnswer(const DiagnosisReport& report, Hints& hints)
 // Everything but a full list: what arrived was no camera's answer.
 void NotAnswers(const DiagnosisReport& report, Hints& hints)
 {
-    constexpr Rejection NoAnswerReasons[] = {Rejection::Empty, Rejection::NotJson,
-                                             Rejection::NotAnObject, Rejection::NoIp};
+    constexpr Verdict NoAnswerReasons[] = {Verdict::Empty, Verdict::NotJson,
+                                             Verdict::NotAnObject, Verdict::NoIp};
     std::uint64_t total = 0;
     std::vector<SourceCount> senders;
-    for (const Rejection reason : NoAnswerReasons) {
+    for (const Verdict reason : NoAnswerReasons) {
         const RejectionCounts& counts = report.received.Of(reason);
         total += counts.count;
         for (std::size_t i = 0; i < counts.kept; ++i) {
@@ -132,7 +132,7 @@ void NotAnswers(const DiagnosisReport& report, Hints& hints)
 
 void RegistryFull(const DiagnosisReport& report, Hints& hints)
 {
-    const std::uint64_t count = report.received.Of(Rejection::RegistryFull).count;
+    const std::uint64_t count = report.received.Of(Verdict::RegistryFull).count;
     if (count > 0)
         hints.push_back("the camera list is full: " + Count(count, "answer was", "answers were")
                         + " ignored; new cameras show once some expire");

@@ -6,19 +6,21 @@ static_assert(std::tuple_size_v<decltype(RejectionCounts::sources)>
                   == ReceptionRecorder::KeptSources,
               "one place for the number of kept sources");
 
-const char* RejectionName(Rejection reason)
+const char* RejectionName(Verdict reason)
 {
     switch (reason) {
-    case Rejection::Empty:
+    case Verdict::Empty:
         return "empty";
-    case Rejection::NotJson:
+    case Verdict::NotJson:
         return "not JSON";
-    case Rejection::NotAnObject:
+    case Verdict::NotAnObject:
         return "not an object";
-    case Rejection::NoIp:
+    case Verdict::NoIp:
         return "no ip";
-    case Rejection::RegistryFull:
+    case Verdict::RegistryFull:
         return "registry full";
+    case Verdict::Taken:
+        break;
     }
     return "";
 }
@@ -31,8 +33,10 @@ std::uint64_t ReceptionCounts::Datagrams() const
     return total;
 }
 
-void ReceptionRecorder::Reject(Rejection reason, std::uint32_t source)
+void ReceptionRecorder::Reject(Verdict reason, std::uint32_t source)
 {
+    if (static_cast<std::size_t>(reason) >= RejectionCount)
+        return;
     std::lock_guard<std::mutex> guard(lock);
     RejectionCounts& counts = rejected[static_cast<std::size_t>(reason)];
     ++counts.count;

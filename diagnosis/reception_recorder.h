@@ -1,17 +1,16 @@
 #pragma once
 
+#include "discovery/camera_response.h"
+
 #include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 
-// Why a datagram that arrived was not taken as a camera's answer.
-enum class Rejection { Empty, NotJson, NotAnObject, NoIp, RegistryFull };
-inline constexpr std::size_t RejectionCount = 5;
-
-// "empty", "not JSON", "not an object", "no ip", "registry full".
-const char* RejectionName(Rejection reason);
+// "empty", "not JSON", "not an object", "no ip", "registry full"; empty
+// for Taken.
+const char* RejectionName(Verdict reason);
 
 // One sender among the latest of a reason, with the datagrams it sent for
 // that reason since it last came into the kept few.
@@ -32,7 +31,8 @@ struct ReceptionCounts {
     std::array<RejectionCounts, RejectionCount> rejected{};
 
     std::uint64_t Datagrams() const;
-    const RejectionCounts& Of(Rejection reason) const
+    // reason: a verdict before Taken.
+    const RejectionCounts& Of(Verdict reason) const
     {
         return rejected[static_cast<std::size_t>(reason)];
     }
@@ -47,7 +47,16 @@ public:
 
     // The receive path's common case: one atomic increment, no lock.
     void Answer() { answers.fetch_add(1, std::memory_order_relaxed); }
-    void Reject(Rejection reason, std::uint32_t source);
+    // reason: a verdict before Taken; Taken is left alone.
+    void Reject(Verdict reason, std::uint32_t source);
+    // An answer for Taken, else a rejection.
+    void Note(Verdict verdict, std::uint32_t source)
+    {
+        if (verdict == Verdict::Taken)
+            Answer();
+        else
+            Reject(verdict, source);
+    }
 
     ReceptionCounts Counts() const;
 

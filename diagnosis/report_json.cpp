@@ -65,7 +65,7 @@ cJSON* Received(const ReceptionCounts& received)
     AddCount(object, "answers", received.answers);
     cJSON* rejected = cJSON_AddObjectToObject(object, "rejected");
     for (std::size_t i = 0; i < RejectionCount; ++i)
-        cJSON_AddItemToObject(rejected, RejectionName(static_cast<Rejection>(i)),
+        cJSON_AddItemToObject(rejected, RejectionName(static_cast<Verdict>(i)),
                               Rejected(received.rejected[i]));
     return object;
 }

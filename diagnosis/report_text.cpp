@@ -47,7 +47,7 @@ std::string ReportText(const DiagnosisReport& report)
     for (std::size_t i = 0; i < RejectionCount; ++i) {
         const RejectionCounts& counts = received.rejected[i];
         if (counts.count > 0)
-            text += "  " + std::string(RejectionName(static_cast<Rejection>(i))) + ": "
+            text += "  " + std::string(RejectionName(static_cast<Verdict>(i))) + ": "
                 + std::to_string(counts.count) + Sources(counts) + '\n';
     }
     text += "Cameras listed: " + std::to_string(report.cameras) + '\n';

@@ -24,31 +24,31 @@ const char* StringMember(const cJSON* object, const char* key)
 
 std::optional<CameraResponse> ReadCameraResponse(const void* bytes, std::size_t length)
 {
-    ResponseFault fault = ResponseFault::None;
-    return ReadCameraResponse(bytes, length, fault);
+    Verdict verdict = Verdict::Taken;
+    return ReadCameraResponse(bytes, length, verdict);
 }
 
 std::optional<CameraResponse> ReadCameraResponse(const void* bytes, std::size_t length,
-                                                 ResponseFault& fault)
+                                                 Verdict& verdict)
 {
     std::unique_ptr<cJSON, TreeDeleter> tree(
         cJSON_ParseWithLengthOpts(static_cast<const char*>(bytes), length, nullptr, false));
     if (!tree) {
-        fault = ResponseFault::NotJson;
+        verdict = Verdict::NotJson;
         return std::nullopt;
     }
     // Told apart only now: any other value has no member "ip" either.
     if (!cJSON_IsObject(tree.get())) {
-        fault = ResponseFault::NotAnObject;
+        verdict = Verdict::NotAnObject;
         return std::nullopt;
     }
 
     const char* ip = StringMember(tree.get(), "ip");
     if (ip == nullptr) {
-        fault = ResponseFault::NoIp;
+        verdict = Verdict::NoIp;
         return std::nullopt;
     }
-    fault = ResponseFault::None;
+    verdict = Verdict::Taken;
 
     const char* name = StringMember(tree.get(), "Name");
     const char* location = StringMember(tree.get(), "Location");

@@ -12,18 +12,25 @@ struct CameraResponse {
     std::string serial;
 };
 
-// Why a datagram is no usable answer.
-enum class ResponseFault {
-    None,
+// What became of one datagram at the discovery socket: taken as a camera's
+// answer, or why not. Told by the reader, then by the registry that files
+// it, and counted as it is by the reception record and the report. The
+// rejections come first, in the report's order.
+enum class Verdict {
+    Empty,
     NotJson,
     NotAnObject,
     NoIp, // an object, but its first "ip" of any case is no string
+    RegistryFull,
+    Taken,
 };
+inline constexpr std::size_t RejectionCount = 5; // the verdicts before Taken
 
 // Reads one response datagram. The bytes need no zero terminator; anything
 // after the first JSON value is ignored. Empty when the datagram is not a
 // usable answer (not JSON, not an object, or no string "ip").
 std::optional<CameraResponse> ReadCameraResponse(const void* bytes, std::size_t length);
-// The same, and fault says why it is empty (None when it is not).
+// The same, and verdict says why it is empty (Taken when it is not: an
+// answer, as far as reading goes).
 std::optional<CameraResponse> ReadCameraResponse(const void* bytes, std::size_t length,
-                                                 ResponseFault& fault);
+                                                 Verdict& verdict);

@@ -7,15 +7,12 @@
 #include "find/process_setup.h"
 #include "find/request_sender.h"
 #include "find/watch_events.h"
-#include "diagnosis/diagnosis_report.h"
-#include "diagnosis/recorded_intake.h"
+#include "find/request_targets.h"
+#include "core/discovery_core.h"
+#include "core/discovery_port.h"
 #include "diagnosis/report_json.h"
 #include "diagnosis/report_text.h"
-#include "registry/camera_registry.h"
-#include "registry/capacity_notice.h"
 #include "net/broadcast_recv_native.h"
-#include "discovery/broadcast_thread.h"
-#include "net/network_cards.h"
 #include "base/now_seconds.h"
 
 #include <algorithm>
@@ -28,28 +25,25 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::int32_t DiscoveryPort = 4000;
 // The window's sweep timer.
 constexpr auto SweepPeriod = std::chrono::seconds(1);
 // How soon a signal, a reader going or a change in the registry is seen.
 constexpr auto PollPeriod = std::chrono::milliseconds(100);
 
 struct Intake {
-    // The window's bounds, told on standard error as the window tells them.
-    CameraRegistry registry{&PrintCapacityNotice};
+    DiscoveryCore core{FindPace};
     ArrivalIds list;
-    ReceptionRecorder reception;
 };
 
 void OnDatagram(void* context, const std::uint8_t* bytes, std::size_t count, std::uint32_t sender)
 {
     auto& intake = *static_cast<Intake*>(context);
-    TakeDatagram(intake.registry, intake.list, intake.reception, bytes, count, sender);
+    intake.core.Take(intake.list, bytes, count, sender);
 }
 
 void OnEmptyDatagram(void* context, std::uint32_t sender)
 {
-    static_cast<Intake*>(context)->reception.Reject(Rejection::Empty, sender);
+    static_cast<Intake*>(context)->core.TakeEmpty(sender);
 }
 
 std::string Listing(ListingFormat format, const std::vector<ListedCamera>& cameras)
@@ -69,7 +63,7 @@ std::string Listing(ListingFormat format, const std::vector<ListedCamera>& camer
 bool PrintWatchEvents(Intake& intake, WatchEvents& watch, ListingOutput& output, bool& added)
 {
     const std::int64_t now = NowSeconds();
-    for (const WatchEvent& event : watch.Update(intake.registry.Snapshot())) {
+    for (const WatchEvent& event : watch.Update(intake.core.Registry().Snapshot())) {
         added = added || event.kind == WatchEventKind::Added;
         if (!output.Write(FormatWatchEvent(event.kind, now, event.camera) + "\n"))
             return false;
@@ -96,10 +90,8 @@ int RunFind(const FindOptions& options, ListingOutput& output)
         end = start + std::chrono::duration_cast<Clock::duration>(seconds);
     }
 
-    // A card's failing sends are told as the window tells them.
-    SendRecorder sends;
-    RequestSender sender(endpoint, options.targets, &BroadcastCards,
-                         &BroadcastThread::PrintCardFailure, &sends);
+    AskTargets(intake.core.Cycle(), options.targets);
+    RequestSender sender(endpoint, intake.core.Cycle());
     sender.Start();
 
     WatchEvents watch;
@@ -115,7 +107,7 @@ int RunFind(const FindOptions& options, ListingOutput& output)
         if (end && now >= *end)
             break;
         if (now >= nextSweep) {
-            intake.registry.OnTimer(intake.list);
+            intake.core.Sweep(intake.list);
             // Once a second, and no catching up after a stall.
             nextSweep += SweepPeriod;
             if (nextSweep <= now)
@@ -138,9 +130,8 @@ int RunFind(const FindOptions& options, ListingOutput& output)
 
     int status = 1;
     if (options.diagnose) {
-        const std::size_t cameras = intake.registry.Size();
-        const DiagnosisReport report =
-            ComposeReport(sends.Record(), intake.reception.Counts(), port, cameras);
+        const DiagnosisReport report = intake.core.Report(port);
+        const std::uint64_t cameras = report.cameras;
         if (outputOpen)
             output.Write(options.format == ListingFormat::Json ? ReportJson(report) + "\n"
                                                                : ReportText(report));
@@ -151,7 +142,7 @@ int RunFind(const FindOptions& options, ListingOutput& output)
             PrintWatchEvents(intake, watch, output, added);
         status = added ? 0 : 1;
     } else {
-        const std::vector<ListedCamera> cameras = ListCameras(intake.registry.Snapshot());
+        const std::vector<ListedCamera> cameras = ListCameras(intake.core.Registry().Snapshot());
         if (outputOpen)
             output.Write(Listing(options.format, cameras));
         status = cameras.empty() ? 1 : 0;

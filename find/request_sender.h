@@ -1,31 +1,20 @@
 #pragma once
 
-#include "find/request_targets.h"
-#include "discovery/card_broadcasts.h"
-#include "discovery/send_report.h"
-
+#include <atomic>
 #include <condition_variable>
-#include <cstdint>
 #include <mutex>
-#include <string>
 #include <thread>
-#include <vector>
 
 class BroadcastRecv;
+class RequestCycle;
 
-// kovil-find's send loop: the request to the destinations the window sends
-// to (255.255.255.255 and every card's subnet broadcast) and to every
-// target, at once and then again every second, so that one lost datagram
-// loses no camera. The hosts of ranges are spread over the second, in
-// tenths. A card whose sends fail is told of once, as in the window; other
-// failed sends are not: with no network there is simply nobody to answer.
+// kovil-find's driver of the request cycle: a tick every 100 ms on the
+// steady clock, however long the sends take, and a broadcast every ten, the
+// first at once, so that one lost datagram loses no camera.
 class RequestSender {
 public:
-    // endpoint must be open and outlive the sender; so must sends, which,
-    // when given, is told of every request.
-    RequestSender(BroadcastRecv& endpoint, const RequestTargets& targets,
-                  CardBroadcasts::CardList cards, CardBroadcasts::FailureReport report,
-                  SendReport* sends = nullptr);
+    // endpoint must be open and outlive the sender; so must cycle.
+    RequestSender(BroadcastRecv& endpoint, RequestCycle& cycle);
     RequestSender(const RequestSender&) = delete;
     RequestSender& operator=(const RequestSender&) = delete;
     // Stops and joins the loop.
@@ -39,18 +28,10 @@ private:
     void Loop();
 
     BroadcastRecv& endpoint;
-    std::vector<std::uint32_t> addresses;
-    std::vector<std::string> addressTexts;
-    const std::vector<HostRange> ranges;
-    const std::vector<std::string> rangeTexts;
-    const CardBroadcasts::CardList cards;
-    const CardBroadcasts::FailureReport report;
-    SendReport* const sends;
-    CardBroadcasts cardBroadcasts; // the loop's alone
-    std::size_t hostsPerTenth = 0;
+    RequestCycle& cycle;
 
     std::mutex lock;
     std::condition_variable wake;
-    bool stopping = false;
+    std::atomic<bool> stopping{false};
     std::thread thread;
 };

@@ -1,5 +1,7 @@
 #include "find/request_targets.h"
 
+#include "core/request_cycle.h"
+
 #include <algorithm>
 
 namespace {
@@ -29,4 +31,12 @@ std::string AddRequestTarget(RequestTargets& targets, std::string_view text)
         break;
     }
     return std::string();
+}
+
+void AskTargets(RequestCycle& cycle, const RequestTargets& targets)
+{
+    for (const std::string& address : targets.addresses)
+        cycle.AddAddress(address);
+    for (const HostRange& range : targets.ranges)
+        cycle.AddRange(range);
 }

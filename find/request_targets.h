@@ -2,6 +2,8 @@
 
 #include "discovery/typed_entry.h"
 
+class RequestCycle;
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,3 +20,6 @@ struct RequestTargets {
 // Takes one --address value. Empty when taken (or held already, or only
 // spaces), else the reason it is refused, the dialog's own words.
 std::string AddRequestTarget(RequestTargets& targets, std::string_view text);
+
+// Hands every target to the cycle.
+void AskTargets(RequestCycle& cycle, const RequestTargets& targets);

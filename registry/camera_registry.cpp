@@ -10,21 +10,6 @@ namespace {
 // An address expires when it has been silent for more than this.
 constexpr std::int64_t ExpirySeconds = 21;
 
-IntakeOutcome IntakeOf(ResponseFault fault)
-{
-    switch (fault) {
-    case ResponseFault::NotJson:
-        return IntakeOutcome::NotJson;
-    case ResponseFault::NotAnObject:
-        return IntakeOutcome::NotAnObject;
-    case ResponseFault::NoIp:
-        return IntakeOutcome::NoIp;
-    case ResponseFault::None:
-        break;
-    }
-    return IntakeOutcome::Taken;
-}
-
 CameraSnapshot SnapshotOf(const std::string& serial, const CameraRecord& record)
 {
     return {serial, record.name, record.location, record.slots, record.tileId, record.firstSeen};
@@ -52,14 +37,14 @@ bool WouldStore(const CameraRecord& record, const std::string& address)
 
 CameraRegistry::CameraRegistry(CapacityNotice notice) : notice(std::move(notice)) {}
 
-IntakeOutcome CameraRegistry::OnResponse(const void* bytes, std::size_t length, CameraList& list)
+Verdict CameraRegistry::OnResponse(const void* bytes, std::size_t length, CameraList& list)
 {
     // Read before the lock: the sweep and the readers wait for the filing
     // only, which a flood of refused answers keeps short.
-    ResponseFault fault = ResponseFault::None;
-    std::optional<CameraResponse> response = ReadCameraResponse(bytes, length, fault);
+    Verdict verdict = Verdict::Taken;
+    std::optional<CameraResponse> response = ReadCameraResponse(bytes, length, verdict);
     if (!response)
-        return IntakeOf(fault);
+        return verdict;
 
     wxMutexLocker guard(lock);
     auto found = cameras.find(response->serial);
@@ -68,7 +53,7 @@ IntakeOutcome CameraRegistry::OnResponse(const void* bytes, std::size_t length, 
         if (record.name == response->name && record.location == response->location
             && record.HasAddress(response->ip)) {
             record.TouchAddress(response->ip);
-            return IntakeOutcome::Taken;
+            return Verdict::Taken;
         }
         const std::size_t before = TextBytesOf(found->first, record);
         const std::size_t after = found->first.size() + response->name.size()
@@ -77,7 +62,7 @@ IntakeOutcome CameraRegistry::OnResponse(const void* bytes, std::size_t length, 
         if (textBytes - before + after > MaxTextBytes) {
             record.TouchAddress(response->ip);
             Refuse({false, after - before});
-            return IntakeOutcome::Full;
+            return Verdict::RegistryFull;
         }
         textBytes = textBytes - before + after;
         record.AddAddress(response->ip);
@@ -86,14 +71,14 @@ IntakeOutcome CameraRegistry::OnResponse(const void* bytes, std::size_t length, 
         list.UpdateCamera(record.tileId, FromNetworkText(record.name), record.slots,
                           FromNetworkText(record.location));
         record.TouchAddress(response->ip);
-        return IntakeOutcome::Taken;
+        return Verdict::Taken;
     }
 
     const std::size_t added = response->serial.size() + response->name.size()
         + response->location.size() + response->ip.size();
     if (cameras.size() >= MaxCameras || textBytes + added > MaxTextBytes) {
         Refuse({true, added});
-        return IntakeOutcome::Full;
+        return Verdict::RegistryFull;
     }
     textBytes += added;
     CameraRecord record;
@@ -104,7 +89,7 @@ IntakeOutcome CameraRegistry::OnResponse(const void* bytes, std::size_t length, 
     record.tileId = list.AddCamera(FromNetworkText(record.name), record.slots,
                                    FromNetworkText(record.location));
     cameras.emplace(std::move(response->serial), std::move(record));
-    return IntakeOutcome::Taken;
+    return Verdict::Taken;
 }
 
 void CameraRegistry::OnTimer(CameraList& list)

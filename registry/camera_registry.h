@@ -1,5 +1,6 @@
 #pragma once
 
+#include "discovery/camera_response.h"
 #include "registry/camera_record.h"
 #include "registry/capacity_notice.h"
 
@@ -24,10 +25,6 @@ struct CameraSnapshot {
     std::uint64_t firstSeen = 0; // smaller: heard of earlier
 };
 
-// What became of one datagram: filed (a new camera, a change, or only a
-// refreshed time), or why it was not.
-enum class IntakeOutcome { Taken, NotJson, NotAnObject, NoIp, Full };
-
 // One record per camera serial. std::string orders serials by unsigned
 // bytes, shorter prefix first, which is the order the sweep walks.
 //
@@ -43,8 +40,10 @@ public:
 
     explicit CameraRegistry(CapacityNotice notice = {});
 
-    // Receive thread: one datagram at a time.
-    IntakeOutcome OnResponse(const void* bytes, std::size_t length, CameraList& list);
+    // Receive thread: one datagram at a time. Taken when filed (a new
+    // camera, a change, or only a refreshed time), else why it was not
+    // (never Empty: the endpoint keeps those).
+    Verdict OnResponse(const void* bytes, std::size_t length, CameraList& list);
     // Interface thread, once a second. Every camera whose last address
     // expires goes in this tick; room freed is reported here.
     void OnTimer(CameraList& list);

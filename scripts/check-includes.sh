@@ -3,12 +3,12 @@
 # libraries, lowest first: each may include its own folder and those before.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-layers=(base net discovery config registry diagnosis tiles ui app)
+layers=(base net discovery config registry diagnosis core tiles ui app)
 
 # kovil-find stands beside the windows on the libraries below them; no
 # layer lists it, so nothing may include it.
 beside=(find)
-below_windows="base|net|discovery|config|registry|diagnosis|tiles"
+below_windows="base|net|discovery|config|registry|diagnosis|core|tiles"
 
 status=0
 # check FOLDER ALLOWED: ALLOWED is the folders it may include, a|b|c.

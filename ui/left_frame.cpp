@@ -3,8 +3,7 @@
 #include "ui/about_dialog.h"
 #include "ui/clipboard_text.h"
 #include "ui/diagnostics_dialog.h"
-#include "discovery/broadcast_thread.h"
-#include "config/config_file.h"
+#include "core/typed_requests.h"
 #include "registry/camera_registry.h"
 #include "tiles/camera_page.h"
 #include "tiles/camera_table.h"
@@ -51,7 +50,7 @@ const wxString& AddressOf(const Tile& tile)
 
 } // namespace
 
-LeftFrame::LeftFrame(wxWindow* parent, WebPane& page, BroadcastThread& broadcast,
+LeftFrame::LeftFrame(wxWindow* parent, WebPane& page, TypedRequests& typedEntries,
                      const CameraRegistry& registry, std::function<wxString()> diagnosis)
     : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition,
                        wxSize(PanelStyle::PanelWidth, PanelStyle::PanelInitialHeight),
@@ -63,19 +62,13 @@ LeftFrame::LeftFrame(wxWindow* parent, WebPane& page, BroadcastThread& broadcast
                  CallAfter([this, contentHeight] { Relayout(contentHeight); });
              }}),
       page(page),
-      broadcast(broadcast),
-      typedEntries(ConfigFilePath()),
+      typedEntries(typedEntries),
       registry(registry),
       diagnosis(std::move(diagnosis))
 {
     aboutButton = new wxButton(this, ID_About, "About");
     detectButton = new wxButton(this, ID_DetectCamera, "Detect Camera");
     SetBackgroundColour(PanelStyle::Background);
-
-    // Before the broadcast thread's first cycle: the window is made first.
-    typedEntries.Load();
-    for (const KeptEntry& kept : typedEntries.Kept())
-        AskFor(kept.entry);
 }
 
 void LeftFrame::Relayout(std::int32_t contentHeight)
@@ -415,13 +408,7 @@ void LeftFrame::OnDiagnostics(wxCommandEvent&)
 
 void LeftFrame::RemoveEntry(std::size_t index)
 {
-    const std::optional<KeptEntry> removed = typedEntries.Remove(index);
-    if (!removed)
-        return;
-    if (removed->entry.kind == EntryKind::Address)
-        broadcast.RemoveManualAddress(removed->entry.address);
-    else
-        broadcast.RemoveManualRange(removed->entry.range);
+    typedEntries.Remove(index);
 }
 
 void LeftFrame::OnAbout(wxCommandEvent&)
@@ -446,7 +433,6 @@ void LeftFrame::AcceptEntry(const wxString& typed)
     switch (entry.kind) {
     case EntryKind::Address:
     case EntryKind::Range:
-        AskFor(entry);
         if (!entry.note.empty())
             wxMessageBox(wxString::FromUTF8(entry.note), "Manual Camera Detection",
                          wxOK | wxICON_INFORMATION | wxCENTRE, GetParent());
@@ -458,12 +444,4 @@ void LeftFrame::AcceptEntry(const wxString& typed)
     case EntryKind::Nothing:
         break;
     }
-}
-
-void LeftFrame::AskFor(const TypedEntry& entry)
-{
-    if (entry.kind == EntryKind::Address)
-        broadcast.AddManualAddress(entry.address);
-    else if (entry.kind == EntryKind::Range)
-        broadcast.AddManualRange(entry.range);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "config/remembered_entries.h"
 #include "tiles/camera_list_model.h"
 
 #include <wx/scrolwin.h>
@@ -9,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-class BroadcastThread;
+class TypedRequests;
 class CameraRegistry;
 class WebPane;
 class wxButton;
@@ -36,7 +35,7 @@ enum {
 class LeftFrame : public wxScrolledWindow {
 public:
     // diagnosis gives the Diagnostics dialog's text, on the interface thread.
-    LeftFrame(wxWindow* parent, WebPane& page, BroadcastThread& broadcast,
+    LeftFrame(wxWindow* parent, WebPane& page, TypedRequests& typedEntries,
               const CameraRegistry& registry, std::function<wxString()> diagnosis);
 
     CameraList& Tiles() { return tiles; }
@@ -62,11 +61,9 @@ public:
 private:
     void RequestRepaint();
     void Relayout(std::int32_t contentHeight);
-    // Hands a typed address or range to the broadcast thread, or tells the
-    // user why it cannot be swept.
+    // Has a typed address or range asked, or tells the user why it cannot
+    // be swept.
     void AcceptEntry(const wxString& typed);
-    // Hands an entry taken, typed now or remembered, to the broadcast thread.
-    void AskFor(const TypedEntry& entry);
     void RemoveEntry(std::size_t index);
 
     void TakeKeyboardFocus();
@@ -87,8 +84,7 @@ private:
 
     CameraListModel tiles;
     WebPane& page;
-    BroadcastThread& broadcast;
-    RememberedEntries typedEntries;
+    TypedRequests& typedEntries;
     const CameraRegistry& registry;
     const std::function<wxString()> diagnosis;
     wxButton* aboutButton;

@@ -1,17 +1,15 @@
 #include "ui/web_frame.h"
 
-#include "net/broadcast_recv_native.h"
-#include "discovery/broadcast_thread.h"
-#include "net/receive_trace.h"
-#include "diagnosis/diagnosis_report.h"
-#include "diagnosis/recorded_intake.h"
+#include "config/config_file.h"
+#include "core/discovery_port.h"
 #include "diagnosis/report_text.h"
+#include "net/broadcast_recv_native.h"
+#include "net/receive_trace.h"
 #include "ui/left_frame.h"
 
 #include <wx/sizer.h>
 
 namespace {
-constexpr std::int32_t DiscoveryPort = 4000;
 constexpr int SweepPeriodMs = 1000;
 } // namespace
 
@@ -30,14 +28,14 @@ void ForwardEmptyDatagram(void* context, std::uint32_t sender)
     static_cast<WebFrame*>(context)->OnEmptyDatagram(sender);
 }
 
-WebFrame::WebFrame(BroadcastThread& broadcast)
+WebFrame::WebFrame()
     : wxFrame(nullptr, wxID_ANY, "Kovil Discovery", wxDefaultPosition, wxDefaultSize,
               wxDEFAULT_FRAME_STYLE),
-      broadcast(broadcast),
-      registry(&PrintCapacityNotice),
+      core(WindowPace, ConfigFilePath()),
+      broadcast(core.Cycle()),
       page(this)
 {
-    panel = new LeftFrame(this, page, broadcast, registry, [this] { return DiagnosisText(); });
+    panel = new LeftFrame(this, page, core.Typed(), core.Registry(), [this] { return DiagnosisText(); });
 
     sizer = new wxBoxSizer(wxHORIZONTAL);
     sizer->Add(panel, 0, wxEXPAND | wxTOP | wxBOTTOM, 0);
@@ -49,10 +47,11 @@ WebFrame::WebFrame(BroadcastThread& broadcast)
 
     // The receive thread may call OnResponse as soon as the endpoint is
     // open: the registry and the panel are complete by now.
-    broadcast.endpoint = new NativeBroadcastRecv(&PrintReceiveTrace);
-    broadcast.endpoint->Open(DiscoveryPort, &ForwardResponse, this, &ForwardEmptyDatagram);
-    broadcast.sendReport = &sends;
-    broadcast.stop = false;
+    // Before the broadcast thread's first cycle.
+    core.Typed().Load();
+    endpoint = std::make_unique<NativeBroadcastRecv>(&PrintReceiveTrace);
+    endpoint->Open(DiscoveryPort, &ForwardResponse, this, &ForwardEmptyDatagram);
+    broadcast.endpoint = endpoint.get();
     broadcast.Run();
 
     SetSizerAndFit(sizer);
@@ -66,11 +65,7 @@ WebFrame::~WebFrame()
     }
     // Closed even when the thread never ran: the receive thread would
     // otherwise go on calling into this window after it is gone.
-    if (broadcast.endpoint) {
-        broadcast.endpoint->Close();
-        delete broadcast.endpoint;
-        broadcast.endpoint = nullptr;
-    }
+    endpoint->Close();
     timer.Stop();
     // The panel and the web view refer to the members below; the base
     // class would destroy them only after the members are gone.
@@ -79,20 +74,18 @@ WebFrame::~WebFrame()
 
 void WebFrame::OnResponse(const void* bytes, std::size_t length, std::uint32_t sender)
 {
-    TakeDatagram(registry, panel->Tiles(), reception, bytes, length, sender);
+    core.Take(panel->Tiles(), bytes, length, sender);
 }
 
 void WebFrame::OnEmptyDatagram(std::uint32_t sender)
 {
-    reception.Reject(Rejection::Empty, sender);
+    core.TakeEmpty(sender);
 }
 
 wxString WebFrame::DiagnosisText() const
 {
     wxASSERT(wxIsMainThread());
-    const std::uint16_t port = broadcast.endpoint ? broadcast.endpoint->LocalPort() : 0;
-    const DiagnosisReport report =
-        ComposeReport(sends.Record(), reception.Counts(), port, registry.Size());
+    const DiagnosisReport report = core.Report(endpoint->LocalPort());
     // Card names and typed entries are the system's and the user's text;
     // the report holds them as UTF-8.
     return wxString::FromUTF8(ReportText(report));
@@ -100,5 +93,5 @@ wxString WebFrame::DiagnosisText() const
 
 void WebFrame::OnTimer(wxTimerEvent&)
 {
-    registry.OnTimer(panel->Tiles());
+    core.Sweep(panel->Tiles());
 }

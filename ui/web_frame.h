@@ -1,8 +1,7 @@
 #pragma once
 
-#include "diagnosis/reception_recorder.h"
-#include "diagnosis/send_recorder.h"
-#include "registry/camera_registry.h"
+#include "core/broadcast_thread.h"
+#include "core/discovery_core.h"
 #include "ui/web_pane.h"
 
 #include <wx/frame.h>
@@ -10,19 +9,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
-class BroadcastThread;
+class BroadcastRecv;
 class LeftFrame;
 class wxBoxSizer;
 
 enum { ID_SweepTimer = 5999 };
 
 // The main window: the camera list on the left, the camera's own web page
-// on the right. It owns the registry and the sweep timer, and starts and
-// stops the discovery threads.
+// on the right. It owns the discovery core, the endpoint, the sweep timer
+// and the broadcast thread, and starts and stops the discovery threads.
 class WebFrame : public wxFrame {
 public:
-    explicit WebFrame(BroadcastThread& broadcast);
+    WebFrame();
     ~WebFrame() override;
 
     // Receive thread.
@@ -34,12 +34,10 @@ public:
     wxString DiagnosisText() const;
 
 private:
-    BroadcastThread& broadcast;
     // Also read by the panel, a child window, which is destroyed first.
-    CameraRegistry registry;
-    // Told by the broadcast and the receive threads, read by DiagnosisText.
-    SendRecorder sends;
-    ReceptionRecorder reception;
+    DiscoveryCore core;
+    std::unique_ptr<BroadcastRecv> endpoint;
+    BroadcastThread broadcast; // drives the core's cycle
     wxTimer timer;
     WebPane page; // its view is a child window too
     LeftFrame* panel;

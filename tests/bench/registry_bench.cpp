@@ -3,7 +3,7 @@
 #include "registry/camera_registry.h"
 #include "base/now_seconds.h"
 #ifdef KOVIL_BENCH_RECORDED_INTAKE
-#include "diagnosis/recorded_intake.h"
+#include "core/datagram_intake.h"
 #endif
 
 #include <benchmark/benchmark.h>

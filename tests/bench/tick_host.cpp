@@ -7,7 +7,6 @@
 //   kovil-tick-host LOG
 //   LOG lines: "tick START SECONDS" and "paint START SECONDS", START in
 //   wall-clock seconds since 1970, SECONDS the time the handler took.
-#include "discovery/broadcast_thread.h"
 #include "ui/left_frame.h"
 #include "ui/web_frame.h"
 
@@ -82,8 +81,7 @@ public:
             std::perror("kovil-tick-host");
             return false;
         }
-        broadcast.emplace();
-        auto* frame = new WebFrame(*broadcast);
+        auto* frame = new WebFrame;
         frame->SetInitialSize(wxSize(1440, 810));
         times.emplace(log, frame);
         wxEvtHandler::AddFilter(&*times);
@@ -97,7 +95,6 @@ public:
             wxEvtHandler::RemoveFilter(&*times);
             times.reset();
         }
-        broadcast.reset();
         if (log)
             std::fclose(log);
         return wxApp::OnExit();
@@ -105,7 +102,6 @@ public:
 
 private:
     std::FILE* log = nullptr;
-    std::optional<BroadcastThread> broadcast;
     std::optional<HandlerTimes> times;
 };
 

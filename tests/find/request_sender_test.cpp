@@ -1,4 +1,6 @@
 #include "find/request_sender.h"
+#include "find/request_targets.h"
+#include "core/request_cycle.h"
 #include "net/broadcast_recv.h"
 #include "discovery/discovery_request.h"
 #include "net/ipv4_address.h"
@@ -93,6 +95,17 @@ void Report(const NetworkCard& card, std::int32_t result)
     reports.push_back(card.name + " " + Ipv4Text(card.broadcast) + " " + std::to_string(result));
 }
 
+// kovil-find's cycle, as its run sets it up.
+struct FindCycle {
+    FindCycle(const RequestTargets& targets, RequestCycle::CardList cards)
+    {
+        cycle.cards = cards;
+        cycle.reportCardFailure = &Report;
+        AskTargets(cycle, targets);
+    }
+    RequestCycle cycle{FindPace};
+};
+
 TEST(RequestSender, EveryDestinationAtOnceThenEverySecond)
 {
     RecordingEndpoint endpoint;
@@ -100,7 +113,8 @@ TEST(RequestSender, EveryDestinationAtOnceThenEverySecond)
     reports.clear();
     RequestTargets targets;
     targets.addresses = {"10.3.0.20", "10.4.0.20"};
-    RequestSender sender(endpoint, targets, &TwoCards, &Report);
+    FindCycle found(targets, &TwoCards);
+    RequestSender sender(endpoint, found.cycle);
     sender.Start();
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     const Clock::time_point stopping = Clock::now();
@@ -132,7 +146,8 @@ TEST(RequestSender, RangeHostsAreSpreadOverEachSecond)
     RequestTargets targets;
     targets.ranges = {{*ParseIpv4("10.9.0.1"), *ParseIpv4("10.9.0.25")},
                       {*ParseIpv4("10.9.1.1"), *ParseIpv4("10.9.1.5")}};
-    RequestSender sender(endpoint, targets, &NoCards, &Report);
+    FindCycle found(targets, &NoCards);
+    RequestSender sender(endpoint, found.cycle);
     sender.Start();
     std::this_thread::sleep_for(std::chrono::milliseconds(1950));
     sender.Stop();
@@ -162,9 +177,11 @@ TEST(RequestSender, StopsBeforeItStarted)
 {
     RecordingEndpoint endpoint;
     {
-        RequestSender sender(endpoint, {}, &NoCards, &Report);
+        FindCycle found({}, &NoCards);
+        RequestSender sender(endpoint, found.cycle);
     }
-    RequestSender sender(endpoint, {}, &NoCards, &Report);
+    FindCycle found({}, &NoCards);
+    RequestSender sender(endpoint, found.cycle);
     sender.Start();
     sender.Stop();
     sender.Stop();

@@ -1,5 +1,6 @@
 #include "net/broadcast_recv.h"
-#include "discovery/broadcast_thread.h"
+#include "core/broadcast_thread.h"
+#include "core/request_cycle.h"
 #include "discovery/discovery_request.h"
 #include "net/ipv4_address.h"
 #include "fake_clock.h"
@@ -197,10 +198,10 @@ protected:
     {
         FakeClockTest::SetUp();
         FakeCards::Reset();
-        thread = std::make_unique<BroadcastThread>();
+        thread = std::make_unique<BroadcastThread>(cycle);
         thread->endpoint = &endpoint;
-        thread->cards = &FakeCards::List;
-        thread->reportCardFailure = &FakeCards::Report;
+        cycle.cards = &FakeCards::List;
+        cycle.reportCardFailure = &FakeCards::Report;
     }
     void TearDown() override
     {
@@ -242,6 +243,7 @@ protected:
     }
 
     RecordingEndpoint endpoint;
+    RequestCycle cycle;
     std::unique_ptr<BroadcastThread> thread;
     Clock::time_point started;
     bool running = false;
@@ -284,15 +286,15 @@ TEST_F(BroadcastThreadTest, NextBroadcastOnlyOnceTheClockPassesSevenSeconds)
 
 TEST_F(BroadcastThreadTest, EachManualAddressGetsOneUnicastPerCycle)
 {
-    thread->AddManualAddress("10.0.0.1");
-    thread->AddManualAddress("10.0.0.1");
-    thread->AddManualAddress("");
-    thread->AddManualAddress("10.0.0.1 ");
-    thread->AddManualAddress("10.0.0.2");
+    cycle.AddAddress("10.0.0.1");
+    cycle.AddAddress("10.0.0.1");
+    cycle.AddAddress("");
+    cycle.AddAddress("10.0.0.1 ");
+    cycle.AddAddress("10.0.0.2");
     Start();
     ASSERT_TRUE(WaitForCycles(2));
-    thread->AddManualAddress("10.0.0.3"); // while the thread runs
-    thread->AddManualAddress("10.0.0.2");
+    cycle.AddAddress("10.0.0.3"); // while the thread runs
+    cycle.AddAddress("10.0.0.2");
     ASSERT_TRUE(WaitForCycles(3));
     Stop();
     const auto elapsed = Clock::now() - started;
@@ -328,7 +330,7 @@ TEST_F(BroadcastThreadTest, EachManualAddressGetsOneUnicastPerCycle)
 
 TEST_F(BroadcastThreadTest, StopSetBeforeRunSendsNothing)
 {
-    thread->AddManualAddress("10.0.0.1");
+    cycle.AddAddress("10.0.0.1");
     thread->stop = true;
     Start();
     Stop();
@@ -339,7 +341,7 @@ TEST_F(BroadcastThreadTest, StopSetBeforeRunSendsNothing)
 TEST_F(BroadcastThreadTest, NoClockNoBroadcastButUnicastsGoOn)
 {
     FakeClock::now = -1;
-    thread->AddManualAddress("10.0.0.1");
+    cycle.AddAddress("10.0.0.1");
     Start();
     ASSERT_TRUE(WaitFor([&] { return endpoint.Sends().size() >= 3; }));
     EXPECT_TRUE(endpoint.Broadcasts().empty());
@@ -430,9 +432,9 @@ TEST_F(BroadcastThreadTest, ACardIsReportedOnceWhenItStartsFailing)
 
 TEST_F(BroadcastThreadTest, RangeHostsAreAskedOncePerBroadcastAtMostAHundredACycle)
 {
-    thread->AddManualAddress("10.0.0.1");
-    thread->AddManualRange(Range("10.9.0.1", 250));
-    thread->AddManualRange(Range("10.9.0.1", 250));
+    cycle.AddAddress("10.0.0.1");
+    cycle.AddRange(Range("10.9.0.1", 250));
+    cycle.AddRange(Range("10.9.0.1", 250));
     Start();
     ASSERT_TRUE(WaitForCycles(6));
     Broadcast(1);
@@ -458,12 +460,12 @@ TEST_F(BroadcastThreadTest, RangeHostsAreAskedOncePerBroadcastAtMostAHundredACyc
 
 TEST_F(BroadcastThreadTest, ARoundLongerThanAPeriodEndsBeforeTheNextOneStarts)
 {
-    thread->AddManualRange(Range("10.9.0.1", 300));
+    cycle.AddRange(Range("10.9.0.1", 300));
     Start();
     ASSERT_TRUE(WaitFor([&] { return Numeric(endpoint.Sends()) >= 150; }));
     // A range typed now joins the round under way; the broadcast meanwhile
     // starts none.
-    thread->AddManualRange(Range("10.8.0.1", 180));
+    cycle.AddRange(Range("10.8.0.1", 180));
     Broadcast(1);
     ASSERT_TRUE(WaitFor([&] { return Numeric(endpoint.Sends()) >= 480; }));
     ASSERT_TRUE(WaitForCycles(3));
@@ -483,7 +485,7 @@ TEST_F(BroadcastThreadTest, ARoundLongerThanAPeriodEndsBeforeTheNextOneStarts)
 TEST_F(BroadcastThreadTest, StopIsSeenBetweenTheHostsOfACycle)
 {
     endpoint.pause = 5ms; // 100 hosts: half a second
-    thread->AddManualRange(Range("10.9.0.1", 1000));
+    cycle.AddRange(Range("10.9.0.1", 1000));
     Start();
     ASSERT_TRUE(WaitFor([&] { return Numeric(endpoint.Sends()) >= 3; }));
     const auto stopped = Clock::now();
@@ -496,13 +498,13 @@ TEST_F(BroadcastThreadTest, StopIsSeenBetweenTheHostsOfACycle)
 TEST_F(BroadcastThreadTest, TheInterfaceThreadNeverWaitsForTheSends)
 {
     endpoint.pause = 5ms;
-    thread->AddManualAddress("10.0.0.1");
-    thread->AddManualRange(Range("10.9.0.1", 1000));
+    cycle.AddAddress("10.0.0.1");
+    cycle.AddRange(Range("10.9.0.1", 1000));
     Start();
     ASSERT_TRUE(WaitFor([&] { return Numeric(endpoint.Sends()) >= 3; }));
     const auto before = Clock::now();
-    thread->AddManualAddress("10.0.0.2");
-    thread->AddManualRange(Range("10.8.0.1", 10));
+    cycle.AddAddress("10.0.0.2");
+    cycle.AddRange(Range("10.8.0.1", 10));
     EXPECT_LT(Clock::now() - before, 50ms);
     const int cycle = FakeClock::reads;
     ASSERT_TRUE(WaitFor([&] {
@@ -516,16 +518,16 @@ TEST_F(BroadcastThreadTest, TheInterfaceThreadNeverWaitsForTheSends)
 
 TEST_F(BroadcastThreadTest, RemovedAddressesAndRangesAreNotAskedFromTheNextCycleOn)
 {
-    thread->AddManualAddress("10.0.0.1");
-    thread->AddManualAddress("10.0.0.2");
-    thread->AddManualRange(Range("10.9.0.1", 10));
-    thread->AddManualRange(Range("10.8.0.1", 250));
+    cycle.AddAddress("10.0.0.1");
+    cycle.AddAddress("10.0.0.2");
+    cycle.AddRange(Range("10.9.0.1", 10));
+    cycle.AddRange(Range("10.8.0.1", 250));
     Start();
     ASSERT_TRUE(WaitFor([&] { return Numeric(endpoint.Sends()) >= 100; }));
-    thread->RemoveManualAddress("10.0.0.1");
-    thread->RemoveManualRange(Range("10.9.0.1", 10));
-    thread->RemoveManualAddress("10.0.0.3");           // never typed
-    thread->RemoveManualRange(Range("10.7.0.1", 5));   // never typed
+    cycle.RemoveAddress("10.0.0.1");
+    cycle.RemoveRange(Range("10.9.0.1", 10));
+    cycle.RemoveAddress("10.0.0.3");           // never typed
+    cycle.RemoveRange(Range("10.7.0.1", 5));   // never typed
     const int removed = FakeClock::reads;
     ASSERT_TRUE(WaitFor([&] { return Numeric(endpoint.Sends()) >= 260; }));
     ASSERT_TRUE(WaitForCycles(3));
@@ -586,15 +588,15 @@ private:
 TEST_F(BroadcastThreadTest, EverySendIsToldWithWhatTheEndpointSaid)
 {
     TellingReport report;
-    thread->sendReport = &report;
+    cycle.sendReport = &report;
     // Two addresses of eth0 on one subnet: one request, told for both.
     FakeCards::Set({Card("eth0", "10.201.0.1", 24), Card("eth0", "10.201.0.9", 24),
                     Card("eth1", "10.202.0.1", 24)});
     endpoint.Fail("", -ENETUNREACH);
     endpoint.Fail("10.202.0.255", -EACCES);
     endpoint.Fail("10.9.0.2", -EHOSTUNREACH);
-    thread->AddManualAddress("10.0.0.1");
-    thread->AddManualRange(Range("10.9.0.1", 3));
+    cycle.AddAddress("10.0.0.1");
+    cycle.AddRange(Range("10.9.0.1", 3));
     Start();
     ASSERT_TRUE(WaitFor([&] { return endpoint.Broadcasts().size() == 1; }));
     ASSERT_TRUE(WaitForCycles(3));
@@ -621,7 +623,7 @@ TEST_F(BroadcastThreadTest, EverySendIsToldWithWhatTheEndpointSaid)
 TEST(CardFailureLine, SaysTheErrorInWords)
 {
     testing::internal::CaptureStderr();
-    BroadcastThread::PrintCardFailure(Card("eth0", "10.201.0.1", 24), -ENETUNREACH);
+    RequestCycle::PrintCardFailure(Card("eth0", "10.201.0.1", 24), -ENETUNREACH);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "request to 10.201.0.255 on eth0 (10.201.0.1/24) not sent: Network is unreachable\n");
 }

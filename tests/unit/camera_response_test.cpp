@@ -95,10 +95,10 @@ TEST_P(ReadCameraResponseTest, TheFaultIsNoneExactlyWhenAResponseIsRead)
 {
     const ResponseCase& c = GetParam();
     const std::vector<char> bytes(c.datagram.begin(), c.datagram.end());
-    ResponseFault fault = ResponseFault::NotJson;
+    Verdict fault = Verdict::NotJson;
     const std::optional<CameraResponse> got = ReadCameraResponse(bytes.data(), bytes.size(), fault);
     ASSERT_EQ(got.has_value(), c.expected.has_value());
-    EXPECT_EQ(fault == ResponseFault::None, got.has_value());
+    EXPECT_EQ(fault == Verdict::Taken, got.has_value());
     if (got) {
         EXPECT_EQ(got->serial, c.expected->serial);
     }
@@ -107,30 +107,30 @@ TEST_P(ReadCameraResponseTest, TheFaultIsNoneExactlyWhenAResponseIsRead)
 struct FaultCase {
     const char* what;
     std::string datagram;
-    ResponseFault fault;
+    Verdict fault;
 };
 
-TEST(ReadCameraResponseFault, SaysWhyADatagramIsNoAnswer)
+TEST(ReadCameraVerdict, SaysWhyADatagramIsNoAnswer)
 {
     const FaultCase cases[] = {
-        {"nothing at all", "", ResponseFault::NotJson},
-        {"text", "ip=1.2.3.4", ResponseFault::NotJson},
-        {"object cut short", R"({"ip":"1.2.3.4")", ResponseFault::NotJson},
-        {"array", R"(["ip","1.2.3.4"])", ResponseFault::NotAnObject},
-        {"string", R"("1.2.3.4")", ResponseFault::NotAnObject},
-        {"number", "4000", ResponseFault::NotAnObject},
-        {"null", "null", ResponseFault::NotAnObject},
+        {"nothing at all", "", Verdict::NotJson},
+        {"text", "ip=1.2.3.4", Verdict::NotJson},
+        {"object cut short", R"({"ip":"1.2.3.4")", Verdict::NotJson},
+        {"array", R"(["ip","1.2.3.4"])", Verdict::NotAnObject},
+        {"string", R"("1.2.3.4")", Verdict::NotAnObject},
+        {"number", "4000", Verdict::NotAnObject},
+        {"null", "null", Verdict::NotAnObject},
         {"the request itself", std::string(DiscoveryRequest, DiscoveryRequestLength),
-         ResponseFault::NoIp},
-        {"ip nested", R"({"kovil":{"ip":"1.2.3.4"}})", ResponseFault::NoIp},
-        {"ip a number", R"({"ip":1234})", ResponseFault::NoIp},
-        {"first ip of any case no string", R"({"IP":5,"ip":"1.2.3.4"})", ResponseFault::NoIp},
-        {"empty object", "{}", ResponseFault::NoIp},
-        {"an answer", R"({"ip":"1.2.3.4"})", ResponseFault::None},
+         Verdict::NoIp},
+        {"ip nested", R"({"kovil":{"ip":"1.2.3.4"}})", Verdict::NoIp},
+        {"ip a number", R"({"ip":1234})", Verdict::NoIp},
+        {"first ip of any case no string", R"({"IP":5,"ip":"1.2.3.4"})", Verdict::NoIp},
+        {"empty object", "{}", Verdict::NoIp},
+        {"an answer", R"({"ip":"1.2.3.4"})", Verdict::Taken},
     };
     for (const FaultCase& c : cases) {
         const std::vector<char> bytes(c.datagram.begin(), c.datagram.end());
-        ResponseFault fault = ResponseFault::None;
+        Verdict fault = Verdict::Taken;
         ReadCameraResponse(bytes.data(), bytes.size(), fault);
         EXPECT_EQ(fault, c.fault) << c.what;
     }

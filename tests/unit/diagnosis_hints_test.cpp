@@ -40,7 +40,7 @@ public:
             reception.Answer();
         return *this;
     }
-    Road& Reject(Rejection reason, std::uint32_t source, int count = 1)
+    Road& Reject(Verdict reason, std::uint32_t source, int count = 1)
     {
         for (int i = 0; i < count; ++i)
             reception.Reject(reason, source);
@@ -115,30 +115,30 @@ const HintCase Cases[] = {
     {"only typed requests went, nothing came",
      [](Road& r) { r.Typed("10.9.0.5", 0x0A090005, Sent); }, {NoAnswer}},
     {"three not JSON from one host",
-     [](Road& r) { r.Broadcast(Sent, {Card(Sent)}).Reject(Rejection::NotJson, Host, 3); },
+     [](Road& r) { r.Broadcast(Sent, {Card(Sent)}).Reject(Verdict::NotJson, Host, 3); },
      {"3 datagrams from 10.1.2.3 were not camera answers"}},
     {"one datagram",
-     [](Road& r) { r.Broadcast(Sent, {Card(Sent)}).Reject(Rejection::Empty, Host); },
+     [](Road& r) { r.Broadcast(Sent, {Card(Sent)}).Reject(Verdict::Empty, Host); },
      {"1 datagram from 10.1.2.3 was not a camera answer"}},
     {"reasons of one host add up",
      [](Road& r) {
          r.Broadcast(Sent, {Card(Sent)})
-             .Reject(Rejection::Empty, Host)
-             .Reject(Rejection::NoIp, Host, 2)
-             .Reject(Rejection::NotAnObject, Host)
+             .Reject(Verdict::Empty, Host)
+             .Reject(Verdict::NoIp, Host, 2)
+             .Reject(Verdict::NotAnObject, Host)
              .Answers(4);
      },
      {"4 datagrams from 10.1.2.3 were not camera answers"}},
     {"two hosts",
      [](Road& r) {
-         r.Broadcast(Sent, {Card(Sent)}).Reject(Rejection::NotJson, Host).Reject(Rejection::NoIp, Other);
+         r.Broadcast(Sent, {Card(Sent)}).Reject(Verdict::NotJson, Host).Reject(Verdict::NoIp, Other);
      },
      {"2 datagrams from 10.1.2.3 and 10.1.2.4 were not camera answers"}},
     {"many hosts are summed up",
      [](Road& r) {
          r.Broadcast(Sent, {Card(Sent)});
          for (std::uint32_t i = 0; i < 5; ++i)
-             r.Reject(Rejection::NotJson, Host + i);
+             r.Reject(Verdict::NotJson, Host + i);
      },
      {"5 datagrams from 10.1.2.7, 10.1.2.6, 10.1.2.5 and other addresses were not camera "
       "answers"}},
@@ -146,23 +146,23 @@ const HintCase Cases[] = {
      [](Road& r) {
          r.Broadcast(Sent, {Card(Sent)});
          for (std::uint32_t i = 0; i < 8; ++i)
-             r.Reject(Rejection::NoIp, 0x0B000000u + i);
+             r.Reject(Verdict::NoIp, 0x0B000000u + i);
          for (std::uint32_t i = 0; i < 8; ++i)
-             r.Reject(Rejection::NoIp, Host); // the eight before stay, counted
-         r.Reject(Rejection::NoIp, Other);  // one of the first eight goes
+             r.Reject(Verdict::NoIp, Host); // the eight before stay, counted
+         r.Reject(Verdict::NoIp, Other);  // one of the first eight goes
      },
      {"17 datagrams from 10.1.2.4, 10.1.2.3, 11.0.0.7 and other addresses were not camera "
       "answers"}},
     {"a full list is no fault of the senders",
      [](Road& r) {
-         r.Broadcast(Sent, {Card(Sent)}).Answers(3).Reject(Rejection::RegistryFull, Host, 5);
+         r.Broadcast(Sent, {Card(Sent)}).Answers(3).Reject(Verdict::RegistryFull, Host, 5);
      },
      {"the camera list is full: 5 answers were ignored; new cameras show once some expire"}},
     {"one answer ignored for a full list, and a stray datagram",
      [](Road& r) {
          r.Broadcast(Sent, {Card(Sent)})
-             .Reject(Rejection::RegistryFull, Host)
-             .Reject(Rejection::NotJson, Other);
+             .Reject(Verdict::RegistryFull, Host)
+             .Reject(Verdict::NotJson, Other);
      },
      {"1 datagram from 10.1.2.4 was not a camera answer",
       "the camera list is full: 1 answer was ignored; new cameras show once some expire"}},

@@ -33,9 +33,9 @@ DiagnosisReport Sample()
     ReceptionRecorder reception;
     reception.Answer();
     reception.Answer();
-    reception.Reject(Rejection::NotJson, 0x0A010203);
-    reception.Reject(Rejection::NotJson, 0x0A010204);
-    reception.Reject(Rejection::NoIp, 0x0A010203);
+    reception.Reject(Verdict::NotJson, 0x0A010203);
+    reception.Reject(Verdict::NotJson, 0x0A010204);
+    reception.Reject(Verdict::NoIp, 0x0A010203);
     return ComposeReport(sends.Record(), reception.Counts(), 41234, 2);
 }
 

@@ -25,45 +25,45 @@ using Sources = std::vector<SourceCount>;
 TEST(ReceptionRecorder, KeepsTheLatestSendersOfEachReasonOnceWithTheirCounts)
 {
     ReceptionRecorder recorder;
-    recorder.Reject(Rejection::NotJson, 1);
-    recorder.Reject(Rejection::NotJson, 2);
-    recorder.Reject(Rejection::NotJson, 1); // heard again: to the front
-    recorder.Reject(Rejection::NoIp, 3);
+    recorder.Reject(Verdict::NotJson, 1);
+    recorder.Reject(Verdict::NotJson, 2);
+    recorder.Reject(Verdict::NotJson, 1); // heard again: to the front
+    recorder.Reject(Verdict::NoIp, 3);
     recorder.Answer();
     recorder.Answer();
 
     const ReceptionCounts counts = recorder.Counts();
     EXPECT_EQ(counts.answers, 2u);
     EXPECT_EQ(counts.Datagrams(), 6u);
-    EXPECT_EQ(counts.Of(Rejection::NotJson).count, 3u);
-    EXPECT_EQ(Kept(counts.Of(Rejection::NotJson)), (Sources{{1, 2}, {2, 1}}));
-    EXPECT_EQ(Kept(counts.Of(Rejection::NoIp)), (Sources{{3, 1}}));
-    EXPECT_EQ(counts.Of(Rejection::Empty).count, 0u);
-    EXPECT_EQ(counts.Of(Rejection::Empty).kept, 0u);
+    EXPECT_EQ(counts.Of(Verdict::NotJson).count, 3u);
+    EXPECT_EQ(Kept(counts.Of(Verdict::NotJson)), (Sources{{1, 2}, {2, 1}}));
+    EXPECT_EQ(Kept(counts.Of(Verdict::NoIp)), (Sources{{3, 1}}));
+    EXPECT_EQ(counts.Of(Verdict::Empty).count, 0u);
+    EXPECT_EQ(counts.Of(Verdict::Empty).kept, 0u);
 }
 
 TEST(ReceptionRecorder, TheOldestSenderGoesWhenANinthComes)
 {
     ReceptionRecorder recorder;
     for (std::uint32_t source = 1; source <= 8; ++source)
-        recorder.Reject(Rejection::Empty, source);
-    recorder.Reject(Rejection::Empty, 5); // from the middle to the front
-    recorder.Reject(Rejection::Empty, 9); // 1 is the oldest now
-    recorder.Reject(Rejection::Empty, 1); // back, counted afresh
+        recorder.Reject(Verdict::Empty, source);
+    recorder.Reject(Verdict::Empty, 5); // from the middle to the front
+    recorder.Reject(Verdict::Empty, 9); // 1 is the oldest now
+    recorder.Reject(Verdict::Empty, 1); // back, counted afresh
 
     const ReceptionCounts counts = recorder.Counts();
-    EXPECT_EQ(counts.Of(Rejection::Empty).count, 11u);
-    EXPECT_EQ(Kept(counts.Of(Rejection::Empty)),
+    EXPECT_EQ(counts.Of(Verdict::Empty).count, 11u);
+    EXPECT_EQ(Kept(counts.Of(Verdict::Empty)),
               (Sources{{1, 1}, {9, 1}, {5, 2}, {8, 1}, {7, 1}, {6, 1}, {4, 1}, {3, 1}}));
 }
 
 TEST(ReceptionRecorder, NamesEveryReason)
 {
-    EXPECT_STREQ(RejectionName(Rejection::Empty), "empty");
-    EXPECT_STREQ(RejectionName(Rejection::NotJson), "not JSON");
-    EXPECT_STREQ(RejectionName(Rejection::NotAnObject), "not an object");
-    EXPECT_STREQ(RejectionName(Rejection::NoIp), "no ip");
-    EXPECT_STREQ(RejectionName(Rejection::RegistryFull), "registry full");
+    EXPECT_STREQ(RejectionName(Verdict::Empty), "empty");
+    EXPECT_STREQ(RejectionName(Verdict::NotJson), "not JSON");
+    EXPECT_STREQ(RejectionName(Verdict::NotAnObject), "not an object");
+    EXPECT_STREQ(RejectionName(Verdict::NoIp), "no ip");
+    EXPECT_STREQ(RejectionName(Verdict::RegistryFull), "registry full");
 }
 
 // Several threads at once, as a receive thread and the window's reader do
@@ -82,7 +82,7 @@ TEST(ReceptionRecorder, FloodFromSeveralThreadsKeepsExactCountsAndEightSenders)
                 if (i % 6 == 5)
                     recorder.Answer();
                 else
-                    recorder.Reject(static_cast<Rejection>(i % 6), source);
+                    recorder.Reject(static_cast<Verdict>(i % 6), source);
             }
         });
     }
@@ -104,7 +104,7 @@ TEST(ReceptionRecorder, FloodFromSeveralThreadsKeepsExactCountsAndEightSenders)
     EXPECT_EQ(counts.Datagrams(), std::uint64_t{Threads} * PerThread);
     for (std::size_t reason = 0; reason < RejectionCount; ++reason) {
         const RejectionCounts& ofReason = counts.rejected[reason];
-        EXPECT_EQ(ofReason.count, Each) << RejectionName(static_cast<Rejection>(reason));
+        EXPECT_EQ(ofReason.count, Each) << RejectionName(static_cast<Verdict>(reason));
         ASSERT_EQ(ofReason.kept, ReceptionRecorder::KeptSources);
         std::set<std::uint32_t> distinct;
         for (const SourceCount& source : Kept(ofReason)) {
@@ -118,11 +118,11 @@ TEST(ReceptionRecorder, FloodFromSeveralThreadsKeepsExactCountsAndEightSenders)
 
     // After the flood the latest eight senders are the ones kept.
     for (std::uint32_t source = 1; source <= 8; ++source)
-        recorder.Reject(Rejection::NoIp, 0xC0A80000u + source);
-    EXPECT_EQ(Kept(recorder.Counts().Of(Rejection::NoIp)),
+        recorder.Reject(Verdict::NoIp, 0xC0A80000u + source);
+    EXPECT_EQ(Kept(recorder.Counts().Of(Verdict::NoIp)),
               (Sources{{0xC0A80008u, 1}, {0xC0A80007u, 1}, {0xC0A80006u, 1}, {0xC0A80005u, 1},
                        {0xC0A80004u, 1}, {0xC0A80003u, 1}, {0xC0A80002u, 1}, {0xC0A80001u, 1}}));
-    EXPECT_EQ(recorder.Counts().Of(Rejection::NoIp).count, Each + 8);
+    EXPECT_EQ(recorder.Counts().Of(Verdict::NoIp).count, Each + 8);
 }
 
 } // namespace

@@ -6,7 +6,6 @@
 // page loads is printed to standard output as
 // "page <seconds since 1970> <navigating|navigated|loaded|error> <url> <code>",
 // and every change of the keyboard focus as "focus <class> <label>".
-#include "discovery/broadcast_thread.h"
 #include "base/now_seconds.h"
 #include "ui/web_frame.h"
 
@@ -153,8 +152,7 @@ public:
             std::fprintf(stderr, "usage: kovil-panel-host FIFO\n");
             return false;
         }
-        broadcast.emplace();
-        auto* frame = new WebFrame(*broadcast);
+        auto* frame = new WebFrame;
         frame->SetInitialSize(wxSize(1440, 810));
         // The feed must stop before the window it feeds is destroyed.
         frame->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
@@ -172,12 +170,10 @@ public:
     int OnExit() override
     {
         feed.Stop();
-        broadcast.reset();
         return wxApp::OnExit();
     }
 
 private:
-    std::optional<BroadcastThread> broadcast;
     FeedReader feed;
     std::string feedPath;
 };

@@ -1,4 +1,4 @@
-#include "diagnosis/recorded_intake.h"
+#include "core/datagram_intake.h"
 #include "registry/camera_list.h"
 #include "fake_clock.h"
 
@@ -30,32 +30,32 @@ private:
 struct Arrival {
     std::string datagram;
     std::uint32_t sender;
-    IntakeOutcome outcome;
+    Verdict outcome;
 };
 
 constexpr std::uint32_t Camera = 0x0AC9000B;   // 10.201.0.11
 constexpr std::uint32_t Junk = 0x0AC90032;     // 10.201.0.50
 constexpr std::uint32_t Spoofer = 0x0AC9000C;  // 10.201.0.12
 
-class RecordedIntakeTest : public FakeClockTest {};
+class DatagramIntakeTest : public FakeClockTest {};
 
 // What the registry says of each datagram is what the reception record
 // counts, under the sender the datagram came from: an answer naming
 // another address is counted under its sender, as it arrived.
-TEST_F(RecordedIntakeTest, EachOutcomeIsCountedUnderItsSender)
+TEST_F(DatagramIntakeTest, EachOutcomeIsCountedUnderItsSender)
 {
     FakeClock::now = 100;
     const Arrival arrivals[] = {
-        {R"({"ip":"10.201.0.11","Name":"Hall","serial":"S1"})", Camera, IntakeOutcome::Taken},
-        {R"({"ip":"10.201.0.11","Name":"Hall","serial":"S1"})", Camera, IntakeOutcome::Taken},
-        {R"({"ip":"10.201.0.11","Name":"Door","serial":"S1"})", Camera, IntakeOutcome::Taken},
-        {R"({"ip":"10.201.0.11","Name":"Fake","serial":"S2"})", Spoofer, IntakeOutcome::Taken},
-        {"ip=10.201.0.50", Junk, IntakeOutcome::NotJson},
-        {R"({"ip":"10.201.0.50")", Junk, IntakeOutcome::NotJson},
-        {R"(["ip","10.201.0.50"])", Junk, IntakeOutcome::NotAnObject},
-        {"7", Spoofer, IntakeOutcome::NotAnObject},
-        {R"({"Name":"Cam"})", Junk, IntakeOutcome::NoIp},
-        {R"({"ip":4})", Junk, IntakeOutcome::NoIp},
+        {R"({"ip":"10.201.0.11","Name":"Hall","serial":"S1"})", Camera, Verdict::Taken},
+        {R"({"ip":"10.201.0.11","Name":"Hall","serial":"S1"})", Camera, Verdict::Taken},
+        {R"({"ip":"10.201.0.11","Name":"Door","serial":"S1"})", Camera, Verdict::Taken},
+        {R"({"ip":"10.201.0.11","Name":"Fake","serial":"S2"})", Spoofer, Verdict::Taken},
+        {"ip=10.201.0.50", Junk, Verdict::NotJson},
+        {R"({"ip":"10.201.0.50")", Junk, Verdict::NotJson},
+        {R"(["ip","10.201.0.50"])", Junk, Verdict::NotAnObject},
+        {"7", Spoofer, Verdict::NotAnObject},
+        {R"({"Name":"Cam"})", Junk, Verdict::NoIp},
+        {R"({"ip":4})", Junk, Verdict::NoIp},
     };
     CameraRegistry registry;
     IdList list;
@@ -69,20 +69,20 @@ TEST_F(RecordedIntakeTest, EachOutcomeIsCountedUnderItsSender)
     const ReceptionCounts counts = reception.Counts();
     EXPECT_EQ(counts.answers, 4u);
     EXPECT_EQ(counts.Datagrams(), std::size(arrivals));
-    EXPECT_EQ(counts.Of(Rejection::NotJson).count, 2u);
-    EXPECT_EQ(counts.Of(Rejection::NotAnObject).count, 2u);
-    EXPECT_EQ(counts.Of(Rejection::NoIp).count, 2u);
-    EXPECT_EQ(counts.Of(Rejection::Empty).count, 0u);
-    EXPECT_EQ(counts.Of(Rejection::RegistryFull).count, 0u);
-    ASSERT_EQ(counts.Of(Rejection::NotAnObject).kept, 2u);
-    EXPECT_EQ(counts.Of(Rejection::NotAnObject).sources[0].address, Spoofer);
-    EXPECT_EQ(counts.Of(Rejection::NotAnObject).sources[1].address, Junk);
-    ASSERT_EQ(counts.Of(Rejection::NoIp).kept, 1u);
-    EXPECT_EQ(counts.Of(Rejection::NoIp).sources[0].count, 2u);
+    EXPECT_EQ(counts.Of(Verdict::NotJson).count, 2u);
+    EXPECT_EQ(counts.Of(Verdict::NotAnObject).count, 2u);
+    EXPECT_EQ(counts.Of(Verdict::NoIp).count, 2u);
+    EXPECT_EQ(counts.Of(Verdict::Empty).count, 0u);
+    EXPECT_EQ(counts.Of(Verdict::RegistryFull).count, 0u);
+    ASSERT_EQ(counts.Of(Verdict::NotAnObject).kept, 2u);
+    EXPECT_EQ(counts.Of(Verdict::NotAnObject).sources[0].address, Spoofer);
+    EXPECT_EQ(counts.Of(Verdict::NotAnObject).sources[1].address, Junk);
+    ASSERT_EQ(counts.Of(Verdict::NoIp).kept, 1u);
+    EXPECT_EQ(counts.Of(Verdict::NoIp).sources[0].count, 2u);
     EXPECT_EQ(registry.Snapshot().size(), 2u);
 }
 
-TEST_F(RecordedIntakeTest, AnAnswerTheFullListCannotTakeIsCountedAsRegistryFull)
+TEST_F(DatagramIntakeTest, AnAnswerTheFullListCannotTakeIsCountedAsRegistryFull)
 {
     FakeClock::now = 100;
     CameraRegistry registry;
@@ -96,19 +96,10 @@ TEST_F(RecordedIntakeTest, AnAnswerTheFullListCannotTakeIsCountedAsRegistryFull)
     }
     const ReceptionCounts counts = reception.Counts();
     EXPECT_EQ(counts.answers, CameraRegistry::MaxCameras);
-    const RejectionCounts& full = counts.Of(Rejection::RegistryFull);
+    const RejectionCounts& full = counts.Of(Verdict::RegistryFull);
     EXPECT_EQ(full.count, 1u);
     ASSERT_EQ(full.kept, 1u);
     EXPECT_EQ(full.sources[0].address, 0x0A000000u + CameraRegistry::MaxCameras);
-}
-
-TEST(RejectionOf, EveryRefusalHasItsReason)
-{
-    EXPECT_FALSE(RejectionOf(IntakeOutcome::Taken));
-    EXPECT_EQ(RejectionOf(IntakeOutcome::NotJson), Rejection::NotJson);
-    EXPECT_EQ(RejectionOf(IntakeOutcome::NotAnObject), Rejection::NotAnObject);
-    EXPECT_EQ(RejectionOf(IntakeOutcome::NoIp), Rejection::NoIp);
-    EXPECT_EQ(RejectionOf(IntakeOutcome::Full), Rejection::RegistryFull);
 }
 
 } // namespace

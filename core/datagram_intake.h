@@ -1,0 +1,15 @@
+#pragma once
+
+#include "diagnosis/reception_recorder.h"
+#include "discovery/camera_response.h"
+#include "registry/camera_registry.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class CameraList;
+
+// The receive path of every program: files one datagram with the registry
+// and notes its verdict in reception, under its sender. Receive thread.
+Verdict TakeDatagram(CameraRegistry& registry, CameraList& list, ReceptionRecorder& reception,
+                     const void* bytes, std::size_t length, std::uint32_t sender);

@@ -1,0 +1,34 @@
+#include "core/discovery_core.h"
+
+#include "core/datagram_intake.h"
+#include "registry/capacity_notice.h"
+
+DiscoveryCore::DiscoveryCore(CyclePace pace, wxString typedFile)
+    : registry(&PrintCapacityNotice),
+      cycle(pace),
+      remembered(std::move(typedFile)),
+      typed(remembered, cycle)
+{
+    cycle.sendReport = &sends;
+}
+
+Verdict DiscoveryCore::Take(CameraList& list, const void* bytes, std::size_t length,
+                            std::uint32_t sender)
+{
+    return TakeDatagram(registry, list, reception, bytes, length, sender);
+}
+
+void DiscoveryCore::TakeEmpty(std::uint32_t sender)
+{
+    reception.Reject(Verdict::Empty, sender);
+}
+
+void DiscoveryCore::Sweep(CameraList& list)
+{
+    registry.OnTimer(list);
+}
+
+DiagnosisReport DiscoveryCore::Report(std::uint16_t port) const
+{
+    return ComposeReport(sends.Record(), reception.Counts(), port, registry.Size());
+}

@@ -1,0 +1,144 @@
+#include "core/request_cycle.h"
+
+#include "base/network_text.h"
+#include "discovery/discovery_request.h"
+#include "net/broadcast_recv.h"
+#include "net/ipv4_address.h"
+#include "net/send_error.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr std::uint32_t LimitedBroadcast = 0xFFFFFFFFu;
+
+template <class T>
+bool Holds(const std::vector<T>& list, const T& item)
+{
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+template <class T>
+bool Erase(std::vector<T>& list, const T& item)
+{
+    const auto found = std::find(list.begin(), list.end(), item);
+    if (found == list.end())
+        return false;
+    list.erase(found);
+    return true;
+}
+
+} // namespace
+
+RequestCycle::RequestCycle(CyclePace pace) : pace(pace) {}
+
+void RequestCycle::AddAddress(std::string address)
+{
+    if (address.empty())
+        return;
+    std::lock_guard<std::mutex> guard(typedLock);
+    if (!Holds(typedAddresses, address)) {
+        typedAddresses.push_back(std::move(address));
+        ++typedVersion;
+    }
+}
+
+void RequestCycle::AddRange(HostRange range)
+{
+    std::lock_guard<std::mutex> guard(typedLock);
+    if (!Holds(typedRanges, range)) {
+        typedRanges.push_back(range);
+        ++typedVersion;
+    }
+}
+
+void RequestCycle::RemoveAddress(const std::string& address)
+{
+    std::lock_guard<std::mutex> guard(typedLock);
+    if (Erase(typedAddresses, address))
+        ++typedVersion;
+}
+
+void RequestCycle::RemoveRange(HostRange range)
+{
+    std::lock_guard<std::mutex> guard(typedLock);
+    if (Erase(typedRanges, range))
+        ++typedVersion;
+}
+
+void RequestCycle::PrintCardFailure(const NetworkCard& card, std::int32_t result)
+{
+    std::fprintf(stderr, "request to %s on %s (%s/%d) not sent: %s\n",
+                 Ipv4Text(card.broadcast).c_str(), card.name.c_str(),
+                 Ipv4Text(card.address).c_str(), card.prefix, SendErrorText(result).c_str());
+    std::fflush(stderr);
+}
+
+void RequestCycle::Follow()
+{
+    {
+        std::lock_guard<std::mutex> guard(typedLock);
+        if (version == typedVersion)
+            return;
+        addresses = typedAddresses;
+        ranges = typedRanges;
+        version = typedVersion;
+    }
+    rangeTexts = RangeTexts(ranges);
+    hostsPerTick = pace.rangeHostsPerTick;
+    if (pace.spreadTicks > 0) {
+        std::uint64_t hosts = 0;
+        for (const HostRange& range : ranges)
+            hosts += range.Count();
+        const auto ticks = static_cast<std::uint64_t>(pace.spreadTicks);
+        hostsPerTick = static_cast<std::size_t>((hosts + ticks - 1) / ticks);
+    }
+    if (sendReport) {
+        std::vector<std::string> entries = addresses;
+        entries.insert(entries.end(), rangeTexts.begin(), rangeTexts.end());
+        sendReport->TypedEntries(entries);
+    }
+}
+
+std::int32_t RequestCycle::SendAddress(BroadcastRecv& endpoint, const std::string& address,
+                                       std::uint32_t host)
+{
+    if (pace.byText)
+        return endpoint.Send(DiscoveryRequest, DiscoveryRequestLength, FromNarrowText(address));
+    return endpoint.SendTo(DiscoveryRequest, DiscoveryRequestLength, host);
+}
+
+void RequestCycle::Tick(BroadcastRecv& endpoint, bool broadcast, const std::atomic<bool>& stop)
+{
+    Follow();
+    if (broadcast) {
+        const std::int32_t limited =
+            pace.byText ? endpoint.Send(DiscoveryRequest, DiscoveryRequestLength, wxString())
+                        : endpoint.SendTo(DiscoveryRequest, DiscoveryRequestLength, LimitedBroadcast);
+        const std::vector<CardSend> told =
+            cardBroadcasts.Send(endpoint, cards, reportCardFailure);
+        if (sendReport)
+            sendReport->Broadcast(limited, told);
+    }
+    if (broadcast || pace.addressesEveryTick) {
+        for (const std::string& address : addresses) {
+            const std::optional<std::uint32_t> host = ParseIpv4(address);
+            if (!pace.byText && !host)
+                continue; // only numbers can go by number
+            const std::int32_t result = SendAddress(endpoint, address, host.value_or(0));
+            if (sendReport)
+                sendReport->Typed(address, host.value_or(0), result);
+        }
+    }
+    if (broadcast)
+        sweep.StartRound(ranges);
+    sweep.Take(ranges, hostsPerTick, due);
+    for (const std::uint32_t host : due) {
+        if (stop)
+            break;
+        const std::int32_t result = endpoint.SendTo(DiscoveryRequest, DiscoveryRequestLength, host);
+        if (sendReport)
+            TellRangeHost(*sendReport, ranges, rangeTexts, host, result);
+    }
+}
