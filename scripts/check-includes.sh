@@ -3,7 +3,7 @@
 # libraries, lowest first: each may include its own folder and those before.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-layers=(base net discovery config registry diagnosis core tiles ui app)
+layers=(base net discovery config registry diagnosis core tiles trust ui app)
 
 # kovil-find stands beside the windows on the libraries below them; no
 # layer lists it, so nothing may include it.
