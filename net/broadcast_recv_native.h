@@ -1,22 +1,16 @@
 #pragma once
 
 #include "net/broadcast_recv.h"
+#include "net/udp_endpoint.h"
 #include "base/network_text.h"
-
-#ifdef _WIN32
-#include "net/udp_endpoint_win32.h"
-#else
-#include "net/udp_endpoint_posix.h"
-#endif
 
 #include <string>
 
-// The toolkit-facing endpoint over a platform socket that knows nothing of
-// the toolkit: only the address text is converted here.
-template <class Endpoint>
-class NarrowAddressBroadcastRecv : public BroadcastRecv {
+// The toolkit-facing endpoint over the socket endpoint, which knows nothing
+// of the toolkit: only the address text is converted here.
+class NativeBroadcastRecv final : public BroadcastRecv {
 public:
-    explicit NarrowAddressBroadcastRecv(ReceiveTrace trace) : endpoint(trace) {}
+    explicit NativeBroadcastRecv(ReceiveTrace trace = nullptr) : endpoint(trace) {}
 
     std::int32_t Open(std::int32_t port, ReceiveHandler handler, void* context,
                       EmptyDatagramNotice empty = nullptr) override
@@ -45,19 +39,5 @@ public:
     std::uint16_t LocalPort() const override { return endpoint.LocalPort(); }
 
 private:
-    Endpoint endpoint;
+    UdpEndpoint endpoint;
 };
-
-#ifdef _WIN32
-class BroadcastRecvWin32 final : public NarrowAddressBroadcastRecv<UdpEndpointWin32> {
-public:
-    explicit BroadcastRecvWin32(ReceiveTrace trace = nullptr) : NarrowAddressBroadcastRecv(trace) {}
-};
-using NativeBroadcastRecv = BroadcastRecvWin32;
-#else
-class BroadcastRecvPosix final : public NarrowAddressBroadcastRecv<UdpEndpointPosix> {
-public:
-    explicit BroadcastRecvPosix(ReceiveTrace trace = nullptr) : NarrowAddressBroadcastRecv(trace) {}
-};
-using NativeBroadcastRecv = BroadcastRecvPosix;
-#endif

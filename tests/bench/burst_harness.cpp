@@ -8,7 +8,7 @@
 #include "bench_support.h"
 #include "registry/camera_registry.h"
 #include "discovery/discovery_request.h"
-#include "net/udp_endpoint_posix.h"
+#include "net/udp_endpoint.h"
 
 #include <sys/socket.h>
 #include <wx/init.h>
@@ -140,7 +140,7 @@ int main(int argc, char** argv)
         return 1;
 
     Intake intake;
-    UdpEndpointPosix endpoint{&PrintReceiveTrace};
+    UdpEndpoint endpoint{&PrintReceiveTrace};
     if (endpoint.Open(4000, &OnDatagram, &intake) != 0) {
         std::fprintf(stderr, "kovil-burst-harness: Open failed\n");
         return 1;

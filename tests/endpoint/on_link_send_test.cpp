@@ -3,7 +3,7 @@
 // answer ARP.
 #include "net/network_cards.h"
 #include "net/send_error.h"
-#include "net/udp_endpoint_posix.h"
+#include "net/udp_endpoint.h"
 
 #include <arpa/inet.h>
 #include <linux/if_packet.h>
@@ -85,7 +85,7 @@ class OnLinkSendTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(endpoint.Open(Port, Ignore, nullptr), 0); }
 
-    UdpEndpointPosix endpoint;
+    UdpEndpoint endpoint;
 };
 
 // The kernel would send both cards' broadcasts by the first route, eth0's:

@@ -4,8 +4,8 @@
 # cards; a third, eth4, is added and dropped while the program runs. Wine
 # reports the cards of the namespace where its server started, so a new
 # wineserver starts inside it and ends there. Exits 77 when MinGW, wine or
-# the right to make a namespace is missing. KOVIL_WINEPREFIX as in
-# run_win32_tests.sh.
+# the right to make a namespace is missing. KOVIL_WINEPREFIX names a wine
+# prefix to keep between runs; by default a new one is made and deleted.
 #   --bench   instead: the time of one card list under wine (median of 200)
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -18,7 +18,7 @@ wine_test_begin win32-cards
 
 "$cxx" -std=c++17 -static -O2 -Wall -Wextra -Wpedantic -Werror -I"$root" \
     "$net/ipv4_address.cpp" "$net/network_cards.cpp" \
-    "$net/network_cards_win32.cpp" "$net/udp_endpoint_win32.cpp" \
+    "$net/network_cards_win32.cpp" "$net/udp_endpoint.cpp" "$net/datagram_socket_win32.cpp" \
     "$net/receive_trace.cpp" "$program" \
     -o "$work/cards.exe" -liphlpapi -lws2_32 || exit 1
 

@@ -1,7 +1,14 @@
 #pragma once
 
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <mswsock.h>
+#else
 #include <netinet/in.h>
+#endif
 
 #include <chrono>
 #include <condition_variable>
@@ -18,8 +25,12 @@ using Milliseconds = std::chrono::milliseconds;
 // must never do so on the machine's own network.
 bool InPrivateNetwork();
 
+// The interface index of loopback, 0 when the system names none.
+std::uint32_t LoopbackIndex();
+
 // A peer of the endpoint: a UDP socket bound to address:0 that also learns
-// the destination address of every datagram (IP_PKTINFO).
+// the destination address of every datagram (IP_PKTINFO). On Windows it
+// holds a share of Winsock while it lives.
 class Listener {
 public:
     struct Datagram {
@@ -38,7 +49,12 @@ public:
     void Answer(const Datagram& request, const Bytes& bytes);
 
 private:
+#ifdef _WIN32
+    SOCKET handle = INVALID_SOCKET;
+    LPFN_WSARECVMSG receiveMessage = nullptr;
+#else
     int handle = -1;
+#endif
     std::int32_t port = 0;
 };
 
@@ -71,8 +87,9 @@ public:
     StdoutCapture& operator=(const StdoutCapture&) = delete;
     ~StdoutCapture();
 
-    // Complete lines written so far. Lines other than the endpoint's trace
-    // (a test failure, say) are passed on to the real output at the end.
+    // Complete lines written so far, without the CR that Windows adds.
+    // Lines other than the endpoint's trace (a test failure, say) are
+    // passed on to the real output at the end.
     std::vector<std::string> Lines();
     // Polls until a line equal to line has been written.
     bool WaitForLine(const std::string& line, Milliseconds timeout);
@@ -90,6 +107,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(InPrivateNetwork())
-            << "run through in_private_net.sh: these tests send broadcasts";
+            << "run in a private network namespace: these tests send broadcasts";
     }
 };

@@ -5,7 +5,7 @@
 // 10.218.0.1/24, then "drop eth4" and waits for it to go.
 #include "net/ipv4_address.h"
 #include "net/network_cards.h"
-#include "net/udp_endpoint_win32.h"
+#include "net/udp_endpoint.h"
 
 #include <ws2tcpip.h>
 
@@ -127,7 +127,7 @@ int main()
     // limited broadcast finds no route.
     {
         Listener listener;
-        UdpEndpointWin32 endpoint;
+        UdpEndpoint endpoint;
         CHECK(endpoint.Open(listener.Port(), NoHandler, nullptr) == 0);
         for (const NetworkCard& card : BroadcastCards()) {
             const std::string to = Ipv4Text(card.broadcast);

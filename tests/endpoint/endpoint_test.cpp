@@ -1,9 +1,14 @@
+// The endpoint on loopback, the same suite natively and, cross-built,
+// under wine.
+#include "net/send_error.h"
+#include "net/udp_endpoint.h"
 #include "test_sockets.h"
-#include "net/udp_endpoint_posix.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <cstdio>
@@ -17,6 +22,18 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr Milliseconds Patience(2000);
 const std::string IdleLine = "recvfrom returned -1";
+
+#ifdef _WIN32
+// Wine binds a socket only to a card's own address, so a second peer
+// shares 127.0.0.1.
+const char* const SecondPeer = "127.0.0.1";
+constexpr std::uint32_t SecondSender = 0x7F000001u;
+constexpr std::int32_t Unreachable = -WSAENETUNREACH;
+#else
+const char* const SecondPeer = "127.0.0.2";
+constexpr std::uint32_t SecondSender = 0x7F000002u;
+constexpr std::int32_t Unreachable = -ENETUNREACH;
+#endif
 
 std::atomic<int> strayCalls{0};
 
@@ -33,6 +50,11 @@ Bytes Pattern(std::size_t count)
     return bytes;
 }
 
+Milliseconds Since(Clock::time_point start)
+{
+    return std::chrono::duration_cast<Milliseconds>(Clock::now() - start);
+}
+
 std::vector<std::string> WithoutIdleLines(const std::vector<std::string>& lines)
 {
     std::vector<std::string> kept;
@@ -43,7 +65,7 @@ std::vector<std::string> WithoutIdleLines(const std::vector<std::string>& lines)
 }
 
 // A Close that never returns would hang the whole binary; end it instead.
-Milliseconds TimedClose(UdpEndpointPosix& endpoint)
+Milliseconds TimedClose(UdpEndpoint& endpoint)
 {
     std::promise<void> closed;
     std::future<void> done = closed.get_future();
@@ -58,26 +80,8 @@ Milliseconds TimedClose(UdpEndpointPosix& endpoint)
         std::_Exit(1);
     }
     closer.join();
-    return std::chrono::duration_cast<Milliseconds>(Clock::now() - start);
+    return Since(start);
 }
-
-// No descriptor left while it lives, so the endpoint cannot get a socket.
-class NoFreeDescriptor {
-public:
-    NoFreeDescriptor()
-    {
-        ::getrlimit(RLIMIT_NOFILE, &saved);
-        const int lowestFree = ::open("/dev/null", O_RDONLY);
-        ::close(lowestFree);
-        rlimit tight = saved;
-        tight.rlim_cur = static_cast<rlim_t>(lowestFree);
-        ::setrlimit(RLIMIT_NOFILE, &tight);
-    }
-    ~NoFreeDescriptor() { ::setrlimit(RLIMIT_NOFILE, &saved); }
-
-private:
-    rlimit saved{};
-};
 
 class EndpointTest : public PrivateNetworkTest {
 protected:
@@ -96,7 +100,7 @@ protected:
 
     // Declared first so that the endpoint, and its receive thread, end first.
     Recorder recorder;
-    UdpEndpointPosix endpoint{&PrintReceiveTrace};
+    UdpEndpoint endpoint{&PrintReceiveTrace};
 };
 
 TEST_F(EndpointTest, SecondOpenKeepsFirstPortHandlerAndContext)
@@ -124,7 +128,7 @@ TEST_F(EndpointTest, CloseOfAClosedEndpointLeavesOtherSocketsAlone)
     Listener peer("127.0.0.1");
     ASSERT_EQ(endpoint.Open(peer.Port(), Recorder::Record, &recorder), 0);
     endpoint.Close();
-    // Gets the descriptor number that the endpoint has just given back.
+    // Gets the handle that the endpoint has just given back.
     Listener reused("127.0.0.1");
     endpoint.Close();
 
@@ -132,6 +136,25 @@ TEST_F(EndpointTest, CloseOfAClosedEndpointLeavesOtherSocketsAlone)
     EXPECT_EQ(endpoint.Send("x", 1, "127.0.0.1"), 0);
     EXPECT_TRUE(reused.Receive(Patience));
 }
+
+#ifndef _WIN32
+// No descriptor left while it lives, so the endpoint cannot get a socket.
+class NoFreeDescriptor {
+public:
+    NoFreeDescriptor()
+    {
+        ::getrlimit(RLIMIT_NOFILE, &saved);
+        const int lowestFree = ::open("/dev/null", O_RDONLY);
+        ::close(lowestFree);
+        rlimit tight = saved;
+        tight.rlim_cur = static_cast<rlim_t>(lowestFree);
+        ::setrlimit(RLIMIT_NOFILE, &tight);
+    }
+    ~NoFreeDescriptor() { ::setrlimit(RLIMIT_NOFILE, &saved); }
+
+private:
+    rlimit saved{};
+};
 
 TEST_F(EndpointTest, CloseAfterAFailedOpenLetsTheNextOpenWork)
 {
@@ -146,6 +169,28 @@ TEST_F(EndpointTest, CloseAfterAFailedOpenLetsTheNextOpenWork)
     peer.Answer(Request(peer), {'u', 'p'});
     EXPECT_TRUE(recorder.WaitFor(1, Patience));
 }
+#endif
+
+#ifdef _WIN32
+// No Listener lives here, so nothing else holds a share of Winsock.
+TEST_F(EndpointTest, WinsockIsStartedByTheFirstOpenAndCleanedUpAfterTheLast)
+{
+    UdpEndpoint second;
+    UdpEndpoint neverOpened;
+    ASSERT_EQ(endpoint.Open(9, CountStray, nullptr), 0);
+    ASSERT_EQ(second.Open(9, CountStray, nullptr), 0);
+    second.Close();
+    neverOpened.Close();
+    EXPECT_EQ(endpoint.Send("x", 1, nullptr), 0);
+    endpoint.Close();
+    const SOCKET after = ::socket(AF_INET, SOCK_DGRAM, 0);
+    const int error = ::WSAGetLastError();
+    if (after != INVALID_SOCKET)
+        ::closesocket(after);
+    EXPECT_EQ(after, INVALID_SOCKET);
+    EXPECT_EQ(error, WSANOTINITIALISED);
+}
+#endif
 
 TEST_F(EndpointTest, SendReachesTheAddressAtTheOpenedPort)
 {
@@ -171,23 +216,30 @@ TEST_F(EndpointTest, SendReachesTheAddressAtTheOpenedPort)
     }
 }
 
-TEST_F(EndpointTest, SendToTakesTheAddressInHostOrder)
+// The card to leave by: naming loopback's index keeps the datagram on
+// loopback; only the two-card namespace test can show a choice.
+TEST_F(EndpointTest, SendToTakesTheAddressInHostOrderAndTheCardToLeaveBy)
 {
     struct Case {
         std::uint32_t address;
+        std::uint32_t via;
         const char* destination;
     };
+    const std::uint32_t loopback = LoopbackIndex();
+    ASSERT_NE(loopback, 0u);
     const Case cases[] = {
-        {0xFFFFFFFFu, "255.255.255.255"},
-        {0x7F000002u, "127.0.0.2"},
-        {0x7F010203u, "127.1.2.3"},
+        {0xFFFFFFFFu, 0, "255.255.255.255"},
+        {0x7F000002u, 0, "127.0.0.2"},
+        {0x7F010203u, 0, "127.1.2.3"},
+        {0xFFFFFFFFu, loopback, "255.255.255.255"},
+        {0x7F000002u, loopback, "127.0.0.2"},
     };
     Listener peer("0.0.0.0");
     ASSERT_EQ(endpoint.Open(peer.Port(), Recorder::Record, &recorder), 0);
     const Bytes payload = Pattern(78);
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.destination);
-        EXPECT_EQ(endpoint.SendTo(payload.data(), payload.size(), c.address), 0);
+        SCOPED_TRACE(std::string(c.destination) + " via " + std::to_string(c.via));
+        EXPECT_EQ(endpoint.SendTo(payload.data(), payload.size(), c.address, c.via), 0);
         const std::optional<Listener::Datagram> got = peer.Receive(Patience);
         ASSERT_TRUE(got);
         EXPECT_EQ(got->destination, c.destination);
@@ -203,13 +255,8 @@ TEST_F(EndpointTest, NothingIsSentForNoBytesOrForTextThatIsNoAddress)
         std::int32_t result;
     };
     const Case cases[] = {
-        {0, nullptr, 0},
-        {0, "127.0.0.1", 0},
-        {4, "", -1},
-        {4, "host", -1},
-        {4, "1.2.3", -1},
-        {4, "256.0.0.1", -1},
-        {4, "127.0.0.1 ", -1},
+        {0, nullptr, 0},      {0, "127.0.0.1", 0},   {4, "", -1},           {4, "host", -1},
+        {4, "1.2.3", -1},     {4, "256.0.0.1", -1},  {4, "127.0.0.1 ", -1}, {4, "127.0.0.01", -1},
     };
     Listener peer("0.0.0.0");
     ASSERT_EQ(endpoint.Open(peer.Port(), Recorder::Record, &recorder), 0);
@@ -233,6 +280,31 @@ TEST_F(EndpointTest, SendOnAClosedEndpointFails)
     EXPECT_LT(endpoint.Send("x", 1, nullptr), 0);
     EXPECT_LT(endpoint.Send("x", 1, "127.0.0.1"), 0);
     EXPECT_FALSE(peer.Receive(Milliseconds(0)));
+}
+
+// The system's errors in the words a report shows, alike on every system.
+TEST_F(EndpointTest, SendErrorsReadInWords)
+{
+    Listener peer("127.0.0.1");
+    ASSERT_EQ(endpoint.Open(peer.Port(), Recorder::Record, &recorder), 0);
+    // Only loopback here: no route leads to 10.9.9.9.
+    const std::int32_t result = endpoint.SendTo("ask", 3, 0x0A090909u);
+    EXPECT_EQ(result, Unreachable);
+    EXPECT_EQ(SendErrorText(result), "Network is unreachable");
+    EXPECT_TRUE(SendNetworkUnreachable(result));
+    EXPECT_FALSE(IsWouldBlock(result));
+    EXPECT_TRUE(SendErrorText(0).empty());
+#ifdef _WIN32
+    EXPECT_TRUE(IsWouldBlock(-WSAEWOULDBLOCK));
+    EXPECT_EQ(SendErrorText(-WSAEWOULDBLOCK), "Resource temporarily unavailable");
+    EXPECT_EQ(SendErrorText(-WSAEACCES), "Permission denied");
+    EXPECT_EQ(SendErrorText(-1), "not sent");
+    EXPECT_EQ(SendErrorText(-12345), "Winsock error 12345");
+#else
+    EXPECT_TRUE(IsWouldBlock(-EWOULDBLOCK));
+    EXPECT_EQ(SendErrorText(-EWOULDBLOCK), "Resource temporarily unavailable");
+    EXPECT_EQ(SendErrorText(-EACCES), "Permission denied");
+#endif
 }
 
 TEST_F(EndpointTest, EachDatagramIsPrintedAndHandedOverOnce)
@@ -273,12 +345,13 @@ TEST_F(EndpointTest, AnEmptyDatagramDoesNotEndReceiving)
               (std::vector<std::string>{"recvfrom returned 0", "recvfrom returned 5"}));
 }
 
-// The handler and the notice of empty datagrams learn who sent each; the
-// local port is the one the peers saw the request come from.
+// The handler and the notice of empty datagrams learn who sent each, in
+// host byte order; the local port is the one the peers saw the request
+// come from.
 TEST_F(EndpointTest, EachDatagramComesWithItsSenderAndTheLocalPortIsKnown)
 {
     Listener first("127.0.0.1");
-    Listener second("127.0.0.2");
+    Listener second(SecondPeer);
     EXPECT_EQ(endpoint.LocalPort(), 0);
     ASSERT_EQ(endpoint.Open(first.Port(), Recorder::Record, &recorder, Recorder::RecordEmpty), 0);
     EXPECT_EQ(endpoint.LocalPort(), 0); // no send yet: the system chose none
@@ -294,17 +367,17 @@ TEST_F(EndpointTest, EachDatagramComesWithItsSenderAndTheLocalPortIsKnown)
     EXPECT_EQ(endpoint.LocalPort(), 0);
 
     EXPECT_EQ(recorder.Datagrams(), (std::vector<Bytes>{Bytes{'a'}, Bytes{'b'}}));
-    EXPECT_EQ(recorder.Senders(), (std::vector<std::uint32_t>{0x7F000001u, 0x7F000002u}));
-    EXPECT_EQ(recorder.EmptySenders(), std::vector<std::uint32_t>{0x7F000002u});
+    EXPECT_EQ(recorder.Senders(), (std::vector<std::uint32_t>{0x7F000001u, SecondSender}));
+    EXPECT_EQ(recorder.EmptySenders(), std::vector<std::uint32_t>{SecondSender});
 }
 
-// 500 ms receive time-out plus the 100 ms pause.
+// 500 ms receive time-out plus the 100 ms pause; neither ends receiving.
 TEST_F(EndpointTest, WithoutTrafficTheIdleLineComesEvery600Ms)
 {
     Listener peer("127.0.0.1");
     StdoutCapture output;
     ASSERT_EQ(endpoint.Open(peer.Port(), Recorder::Record, &recorder), 0);
-    Request(peer);
+    const Listener::Datagram request = Request(peer);
 
     std::vector<Clock::time_point> seen;
     const Clock::time_point deadline = Clock::now() + Milliseconds(3500);
@@ -314,30 +387,116 @@ TEST_F(EndpointTest, WithoutTrafficTheIdleLineComesEvery600Ms)
             seen.push_back(Clock::now());
         std::this_thread::sleep_for(Milliseconds(5));
     }
-    endpoint.Close();
     ASSERT_EQ(seen.size(), 4u);
     const auto period = std::chrono::duration_cast<Milliseconds>(seen.back() - seen.front()) / 3;
     EXPECT_GE(period.count(), 560);
     EXPECT_LE(period.count(), 900);
     EXPECT_TRUE(recorder.Datagrams().empty());
+
+    peer.Answer(request, {'l', 'a', 't', 'e'});
+    EXPECT_TRUE(recorder.WaitFor(1, Patience));
+    endpoint.Close();
 }
 
-// Close may find the receiver waiting in recvfrom or in its pause.
+// Close may find the receiver waiting for a datagram or in its pause;
+// before any send the socket has no local port. Where the system wakes a
+// waiting receiver (POSIX), Close does not wait for the time-out.
 TEST_F(EndpointTest, CloseReturnsWithinAbout600Ms)
 {
-    const Milliseconds delays[] = {Milliseconds(0), Milliseconds(300), Milliseconds(550)};
+#ifdef _WIN32
+    constexpr Milliseconds Waiting(1000);
+#else
+    constexpr Milliseconds Waiting(100);
+#endif
+    struct Case {
+        Milliseconds delay;
+        bool sent;
+    };
+    const Case cases[] = {
+        {Milliseconds(0), true},
+        {Milliseconds(300), true},
+        {Milliseconds(550), true},
+        {Milliseconds(250), false},
+    };
     Listener peer("127.0.0.1");
     StdoutCapture output;
-    for (const Milliseconds delay : delays) {
-        SCOPED_TRACE("Close " + std::to_string(delay.count()) + " ms after the first send");
+    for (const Case& c : cases) {
+        SCOPED_TRACE("Close " + std::to_string(c.delay.count()) + " ms after "
+                     + (c.sent ? "the first send" : "an Open without sends"));
         ASSERT_EQ(endpoint.Open(peer.Port(), Recorder::Record, &recorder), 0);
-        Request(peer);
-        std::this_thread::sleep_for(delay);
-        EXPECT_LT(TimedClose(endpoint), Milliseconds(1000));
+        if (c.sent)
+            Request(peer);
+        std::this_thread::sleep_for(c.delay);
+        const Milliseconds took = TimedClose(endpoint);
+        // In the pause the receiver is not waiting; it ends after it.
+        EXPECT_LT(took, c.delay < Milliseconds(500) ? Waiting : Milliseconds(1000));
     }
-    // Before any send the socket has no local port.
-    ASSERT_EQ(endpoint.Open(peer.Port(), Recorder::Record, &recorder), 0);
-    EXPECT_LT(TimedClose(endpoint), Milliseconds(1000));
+}
+
+// Whether a receive here reports an ICMP port-unreachable at all, on a
+// socket of its own without the endpoint's mend. Windows does; Linux and
+// wine on Linux do not, and then the mend cannot be seen at work.
+bool PortUnreachableIsReported(std::int32_t port)
+{
+#ifdef _WIN32
+    const SOCKET probe = ::socket(AF_INET, SOCK_DGRAM, 0);
+    const DWORD timeout = 300;
+    ::setsockopt(probe, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout),
+                 sizeof timeout);
+    sockaddr_in nobody{};
+    nobody.sin_family = AF_INET;
+    nobody.sin_port = htons(static_cast<u_short>(port));
+    ::inet_pton(AF_INET, "127.0.0.2", &nobody.sin_addr);
+    ::sendto(probe, "x", 1, 0, reinterpret_cast<const sockaddr*>(&nobody), sizeof nobody);
+    char byte;
+    const int received = ::recvfrom(probe, &byte, 1, 0, nullptr, nullptr);
+    const int error = ::WSAGetLastError();
+    ::closesocket(probe);
+    return received == SOCKET_ERROR && error == WSAECONNRESET;
+#else
+    (void)port;
+    return false;
+#endif
+}
+
+// A port-unreachable from an address where nothing listens must not fail
+// the receive: each failure costs a 100 ms pause during which the answers
+// of real cameras wait.
+TEST_F(EndpointTest, PortUnreachableDoesNotDelayAnswers)
+{
+    Listener responder("127.0.0.1");
+    const bool reported = PortUnreachableIsReported(responder.Port());
+    StdoutCapture output;
+    ASSERT_EQ(endpoint.Open(responder.Port(), Recorder::Record, &recorder), 0);
+    responder.Answer(Request(responder), {'w', 'a', 'r', 'm'});
+    ASSERT_TRUE(recorder.WaitFor(1, Patience));
+    const std::size_t mark = output.Lines().size();
+
+    constexpr std::size_t Rounds = 20;
+    Milliseconds slowest(0);
+    for (std::size_t round = 1; round <= Rounds; ++round) {
+        // Nothing is bound to 127.0.0.2 at this port (the responder is on
+        // 127.0.0.1): the system answers at once with port-unreachable.
+        EXPECT_EQ(endpoint.Send("dead", 4, "127.0.0.2"), 0);
+        const Clock::time_point asked = Clock::now();
+        responder.Answer(Request(responder), {'a', 'n', 's'});
+        if (!recorder.WaitFor(round + 1, Milliseconds(500)))
+            break;
+        slowest = std::max(slowest, Since(asked));
+        std::this_thread::sleep_for(Milliseconds(20));
+    }
+    // Counted before Close, whose wait may end in a time-out of its own.
+    const std::vector<std::string> lines = output.Lines();
+    const std::size_t failures =
+        Count(std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(mark), lines.end()),
+              IdleLine);
+    endpoint.Close();
+    EXPECT_EQ(recorder.Datagrams().size(), Rounds + 1);
+    if (!reported)
+        GTEST_SKIP() << "port-unreachable is not reported here, so the mend cannot be seen at work"
+                     << " (slowest answer " << slowest.count() << " ms)";
+    EXPECT_LT(slowest, Milliseconds(60));
+    EXPECT_EQ(failures, 0u);
 }
 
 } // namespace

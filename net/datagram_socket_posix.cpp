@@ -1,0 +1,144 @@
+#include "net/datagram_socket.h"
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace datagram_socket {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Thousands of cameras answer one broadcast within milliseconds; the
+// default buffer holds a few hundred answers. The kernel caps the request
+// at its own maximum.
+constexpr int ReceiveBufferBytes = 4 * 1024 * 1024;
+
+int Descriptor(Handle socket)
+{
+    return static_cast<int>(socket);
+}
+
+} // namespace
+
+void Startup() {}
+
+void Cleanup() {}
+
+Handle Create()
+{
+    const int descriptor = ::socket(AF_INET, SOCK_DGRAM, 0);
+    return descriptor < 0 ? Invalid : static_cast<Handle>(descriptor);
+}
+
+bool Configure(Handle socket)
+{
+    const int on = 1;
+    if (::setsockopt(Descriptor(socket), SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0)
+        return false;
+    ::setsockopt(Descriptor(socket), SOL_SOCKET, SO_RCVBUF, &ReceiveBufferBytes,
+                 sizeof ReceiveBufferBytes);
+    return true;
+}
+
+std::int32_t Send(Handle socket, const void* data, std::uint64_t length, std::uint32_t address,
+                  std::uint16_t port, std::uint32_t via)
+{
+    sockaddr_in destination{};
+    destination.sin_family = AF_INET;
+    destination.sin_port = htons(port);
+    destination.sin_addr.s_addr = htonl(address);
+    iovec bytes{const_cast<void*>(data), static_cast<std::size_t>(length)};
+    msghdr message{};
+    message.msg_name = &destination;
+    message.msg_namelen = sizeof destination;
+    message.msg_iov = &bytes;
+    message.msg_iovlen = 1;
+    // The card to leave by, which the routes alone would not pick when two
+    // cards share a subnet.
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+    if (via != 0) {
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        cmsghdr* header = CMSG_FIRSTHDR(&message);
+        header->cmsg_level = IPPROTO_IP;
+        header->cmsg_type = IP_PKTINFO;
+        header->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+        in_pktinfo card{};
+        card.ipi_ifindex = static_cast<int>(via);
+        std::memcpy(CMSG_DATA(header), &card, sizeof card);
+    }
+    // A buffer full of datagrams for on-link hosts that never answer ARP
+    // would hold the sending thread for seconds: such a send fails instead.
+    const ssize_t sent = ::sendmsg(Descriptor(socket), &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (sent < 0)
+        return -errno;
+    return static_cast<std::uint64_t>(sent) == length ? 0 : -1;
+}
+
+Received Receive(Handle socket, std::uint8_t* buffer, std::size_t size,
+                 std::chrono::milliseconds timeout)
+{
+    Received got;
+    const Clock::time_point end = Clock::now() + timeout;
+    for (;;) {
+        // A wait that found a datagram gone (a bad checksum) goes on for
+        // what is left of the time-out.
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+        pollfd ready{Descriptor(socket), POLLIN, 0};
+        const int waited = ::poll(&ready, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
+        if (waited == 0)
+            return got;
+        if (waited > 0 && (ready.revents & POLLNVAL) != 0) {
+            got.outcome = Received::Outcome::Closed;
+            return got;
+        }
+        sockaddr_in sender{};
+        socklen_t senderLength = sizeof sender;
+        const ssize_t received = ::recvfrom(Descriptor(socket), buffer, size, MSG_DONTWAIT,
+                                            reinterpret_cast<sockaddr*>(&sender), &senderLength);
+        if (received < 0) {
+            const bool none = errno == EAGAIN || errno == EWOULDBLOCK;
+            // Shut down both ways by Wake, once the datagrams that were
+            // queued are read.
+            if (errno == EBADF || errno == ENOTSOCK || (none && (ready.revents & POLLHUP) != 0))
+                got.outcome = Received::Outcome::Closed;
+            else if (none && Clock::now() < end)
+                continue;
+            return got;
+        }
+        got.outcome = Received::Outcome::Datagram;
+        got.count = static_cast<std::size_t>(received);
+        got.sender = sender.sin_family == AF_INET ? ntohl(sender.sin_addr.s_addr) : 0;
+        return got;
+    }
+}
+
+std::uint16_t LocalPort(Handle socket)
+{
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    if (::getsockname(Descriptor(socket), reinterpret_cast<sockaddr*>(&local), &length) != 0
+        || local.sin_family != AF_INET)
+        return 0;
+    return ntohs(local.sin_port);
+}
+
+// On an unconnected UDP socket shutdown fails with ENOTCONN, yet wakes
+// the receiver's poll with POLLHUP.
+void Wake(Handle socket)
+{
+    ::shutdown(Descriptor(socket), SHUT_RDWR);
+}
+
+void Release(Handle socket)
+{
+    ::close(Descriptor(socket));
+}
+
+} // namespace datagram_socket

@@ -1,0 +1,163 @@
+#include "net/datagram_socket.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+// SIO_UDP_CONNRESET: mstcpip.h with MSVC, mswsock.h with MinGW.
+#include <mstcpip.h>
+#include <mswsock.h>
+
+#include <climits>
+#include <cstring>
+
+namespace datagram_socket {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Thousands of cameras answer one broadcast within milliseconds, far more
+// than the default buffer holds. The system may grant less.
+constexpr int ReceiveBufferBytes = 4 * 1024 * 1024;
+
+SOCKET Native(Handle socket)
+{
+    return static_cast<SOCKET>(socket);
+}
+
+} // namespace
+
+void Startup()
+{
+    WSADATA data;
+    ::WSAStartup(MAKEWORD(2, 2), &data);
+}
+
+void Cleanup()
+{
+    ::WSACleanup();
+}
+
+Handle Create()
+{
+    const SOCKET socket = ::socket(AF_INET, SOCK_DGRAM, 0);
+    return socket == INVALID_SOCKET ? Invalid : static_cast<Handle>(socket);
+}
+
+bool Configure(Handle socket)
+{
+    const BOOL on = TRUE;
+    if (::setsockopt(Native(socket), SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&on),
+                     sizeof on) != 0)
+        return false;
+    // Winsock has no flag for one send that must not wait, so no call on
+    // the socket waits, and a receive waits for its datagram in select.
+    u_long nonBlocking = 1;
+    if (::ioctlsocket(Native(socket), FIONBIO, &nonBlocking) != 0)
+        return false;
+    ::setsockopt(Native(socket), SOL_SOCKET, SO_RCVBUF,
+                 reinterpret_cast<const char*>(&ReceiveBufferBytes), sizeof ReceiveBufferBytes);
+    // Winsock fails the next receive with WSAECONNRESET for every ICMP
+    // port-unreachable, for instance from a typed-in address where nothing
+    // listens; each failure costs a pause while cameras' answers queue up.
+    BOOL reportReset = FALSE;
+    DWORD returned = 0;
+    ::WSAIoctl(Native(socket), SIO_UDP_CONNRESET, &reportReset, sizeof reportReset, nullptr, 0,
+               &returned, nullptr, nullptr);
+    return true;
+}
+
+std::int32_t Send(Handle socket, const void* data, std::uint64_t length, std::uint32_t address,
+                  std::uint16_t port, std::uint32_t via)
+{
+    sockaddr_in destination{};
+    destination.sin_family = AF_INET;
+    destination.sin_port = htons(port);
+    destination.sin_addr.s_addr = htonl(address);
+    // A datagram beyond int's range fails anyway, with WSAEMSGSIZE.
+    WSABUF bytes{length < INT_MAX ? static_cast<ULONG>(length) : static_cast<ULONG>(INT_MAX),
+                 const_cast<char*>(static_cast<const char*>(data))};
+    WSAMSG message{};
+    message.name = reinterpret_cast<sockaddr*>(&destination);
+    message.namelen = sizeof destination;
+    message.lpBuffers = &bytes;
+    message.dwBufferCount = 1;
+    // The card to leave by, which the routes alone would not pick when two
+    // cards share a subnet.
+    alignas(WSACMSGHDR) char control[WSA_CMSG_SPACE(sizeof(IN_PKTINFO))] = {};
+    if (via != 0) {
+        message.Control = WSABUF{sizeof control, control};
+        WSACMSGHDR* header = WSA_CMSG_FIRSTHDR(&message);
+        header->cmsg_level = IPPROTO_IP;
+        header->cmsg_type = IP_PKTINFO;
+        header->cmsg_len = WSA_CMSG_LEN(sizeof(IN_PKTINFO));
+        IN_PKTINFO card{};
+        card.ipi_ifindex = via;
+        std::memcpy(WSA_CMSG_DATA(header), &card, sizeof card);
+    }
+    DWORD sent = 0;
+    if (::WSASendMsg(Native(socket), &message, 0, &sent, nullptr, nullptr) == SOCKET_ERROR)
+        return -::WSAGetLastError();
+    return sent == length ? 0 : -1;
+}
+
+Received Receive(Handle socket, std::uint8_t* buffer, std::size_t size,
+                 std::chrono::milliseconds timeout)
+{
+    Received got;
+    const Clock::time_point end = Clock::now() + timeout;
+    for (;;) {
+        // A wait that found a datagram gone goes on for what is left of
+        // the time-out.
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(end - Clock::now());
+        const long micros = left.count() > 0 ? static_cast<long>(left.count()) : 0;
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(Native(socket), &readable);
+        timeval wait{micros / 1000000, micros % 1000000};
+        // On a time-out nothing arrived; on an error the receive says which.
+        if (::select(0, &readable, nullptr, nullptr, &wait) == 0)
+            return got;
+        sockaddr_in sender{};
+        int senderLength = sizeof sender;
+        const int received = ::recvfrom(Native(socket), reinterpret_cast<char*>(buffer),
+                                        static_cast<int>(size), 0,
+                                        reinterpret_cast<sockaddr*>(&sender), &senderLength);
+        if (received == SOCKET_ERROR) {
+            const int error = ::WSAGetLastError();
+            if (error == WSAESHUTDOWN || error == WSAENOTSOCK)
+                got.outcome = Received::Outcome::Closed;
+            else if (error == WSAEWOULDBLOCK && Clock::now() < end)
+                continue;
+            return got;
+        }
+        got.outcome = Received::Outcome::Datagram;
+        got.count = static_cast<std::size_t>(received);
+        got.sender = sender.sin_family == AF_INET ? ntohl(sender.sin_addr.s_addr) : 0;
+        return got;
+    }
+}
+
+std::uint16_t LocalPort(Handle socket)
+{
+    // An unbound socket fails with WSAEINVAL: no port yet.
+    sockaddr_in local{};
+    int length = sizeof local;
+    if (::getsockname(Native(socket), reinterpret_cast<sockaddr*>(&local), &length) != 0
+        || local.sin_family != AF_INET)
+        return 0;
+    return ntohs(local.sin_port);
+}
+
+// Wine's select does not wake for it; the receive's time-out then ends
+// the wait.
+void Wake(Handle socket)
+{
+    ::shutdown(Native(socket), SD_BOTH);
+}
+
+void Release(Handle socket)
+{
+    ::closesocket(Native(socket));
+}
+
+} // namespace datagram_socket

@@ -1,0 +1,129 @@
+#include "net/udp_endpoint.h"
+
+#include "net/ipv4_address.h"
+
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+using datagram_socket::Received;
+
+constexpr std::size_t ReceiveBufferSize = 65536;
+constexpr std::chrono::milliseconds ReceiveTimeout(500);
+constexpr std::chrono::milliseconds RetryPause(100);
+constexpr std::uint32_t LimitedBroadcast = 0xFFFFFFFFu;
+
+// Open and Close of every endpoint run one at a time. The count says how
+// many endpoints are open: the system's socket library is started for the
+// first and cleaned up after the last.
+std::mutex endpointLock;
+int openCount = 0;
+
+} // namespace
+
+UdpEndpoint::~UdpEndpoint()
+{
+    Close();
+}
+
+std::int32_t UdpEndpoint::Open(std::int32_t port, ReceiveHandler handler, void* context,
+                               EmptyDatagramNotice empty)
+{
+    std::lock_guard<std::mutex> guard(endpointLock);
+    if (open)
+        return 0;
+    open = true;
+    if (openCount++ == 0)
+        datagram_socket::Startup();
+
+    socket = datagram_socket::Create();
+    if (socket == datagram_socket::Invalid || !datagram_socket::Configure(socket))
+        return -1;
+    this->port = port;
+    this->handler = handler;
+    this->context = context;
+    this->empty = empty;
+    try {
+        receiveThread = std::thread(&UdpEndpoint::ReceiveLoop, this);
+    } catch (const std::system_error&) {
+        return -1;
+    }
+    return 0;
+}
+
+void UdpEndpoint::Close()
+{
+    std::lock_guard<std::mutex> guard(endpointLock);
+    if (!open)
+        return;
+    // The invalid value goes in before the wake, so the empty receive that
+    // the wake may give reads as "closing", not as an empty datagram, and
+    // every later attempt ends the loop.
+    const datagram_socket::Handle kept = socket.exchange(datagram_socket::Invalid);
+    if (kept != datagram_socket::Invalid)
+        datagram_socket::Wake(kept);
+    if (receiveThread.joinable())
+        receiveThread.join();
+    if (kept != datagram_socket::Invalid)
+        datagram_socket::Release(kept);
+    if (--openCount == 0)
+        datagram_socket::Cleanup();
+    open = false;
+}
+
+std::int32_t UdpEndpoint::Send(const void* data, std::uint64_t length, const char* address)
+{
+    if (address == nullptr)
+        return SendTo(data, length, LimitedBroadcast);
+    const std::optional<std::uint32_t> parsed = ParseIpv4(address);
+    if (!parsed)
+        return -1;
+    return SendTo(data, length, *parsed);
+}
+
+std::int32_t UdpEndpoint::SendTo(const void* data, std::uint64_t length, std::uint32_t address,
+                                 std::uint32_t via)
+{
+    if (length == 0)
+        return 0;
+    return datagram_socket::Send(socket, data, length, address, static_cast<std::uint16_t>(port),
+                                 via);
+}
+
+std::uint16_t UdpEndpoint::LocalPort() const
+{
+    return datagram_socket::LocalPort(socket);
+}
+
+void UdpEndpoint::ReceiveLoop()
+{
+    std::vector<std::uint8_t> buffer(ReceiveBufferSize);
+    for (;;) {
+        const datagram_socket::Handle handle = socket;
+        if (handle == datagram_socket::Invalid)
+            return;
+        const Received got =
+            datagram_socket::Receive(handle, buffer.data(), buffer.size(), ReceiveTimeout);
+        if (got.outcome == Received::Outcome::Closed)
+            return;
+        if (got.outcome == Received::Outcome::Nothing) {
+            std::this_thread::sleep_for(RetryPause);
+            if (trace)
+                trace(-1);
+            continue;
+        }
+        if (got.count == 0 && socket == datagram_socket::Invalid)
+            return;
+        if (trace)
+            trace(static_cast<std::int32_t>(got.count));
+        // An empty datagram is no answer, and must not end discovery either.
+        if (got.count > 0)
+            handler(context, buffer.data(), got.count, got.sender);
+        else if (empty)
+            empty(context, got.sender);
+    }
+}
