@@ -45,6 +45,16 @@ install(FILES ${kovil_metainfo} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${kovil_out}/copyright ${kovil_out}/changelog.gz
     DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kovil-discovery)
 
+# kovil-find as a service keeping a Prometheus target file: installed, not
+# enabled; postinst makes its system user from the sysusers.d file.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/kovil-find.service.in
+    ${kovil_out}/kovil-find.service @ONLY)
+install(FILES ${kovil_out}/kovil-find.service DESTINATION lib/systemd/system)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/kovil-discovery.sysusers
+    DESTINATION lib/sysusers.d RENAME kovil-discovery.conf)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+    ${PROJECT_SOURCE_DIR}/packaging/debian/postinst ${PROJECT_SOURCE_DIR}/packaging/debian/postrm)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kovil-discovery)
 set(CPACK_PACKAGE_VENDOR "The Kovil Discovery authors")

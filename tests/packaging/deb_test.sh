@@ -8,7 +8,9 @@
 # - the control fields, the copyright file, the changelog and the metainfo
 #   carry the facts of CMakeLists.txt, LICENSE and CHANGELOG.md; Depends
 #   names the package of every library the programs need;
-# - the generator refuses release notes it cannot turn into a changelog.
+# - the generator refuses release notes it cannot turn into a changelog;
+# - kovil-find.service passes systemd-analyze verify and rates at most 2.5
+#   in systemd-analyze security, and nothing enables it.
 # Needs no root (scripts/package.sh installs what is missing with sudo).
 #   KOVIL_DEB_OUT  if set, the package is also copied into that folder
 set -euo pipefail
@@ -20,7 +22,7 @@ PY=/usr/bin/python3
 checks() { "$PY" "$HERE/deb_checks.py" "$@"; }
 note() { echo "NOTE: $*"; }
 "$ROOT/scripts/install-deps.sh" --packages lintian desktop-file-utils appstream dpkg-dev \
-  file man-db python3
+  file man-db python3 systemd
 
 VERSION=$(sed -nE 's/^project\(KovilDiscovery VERSION ([0-9]+\.[0-9]+\.[0-9]+).*/\1/p' "$ROOT/CMakeLists.txt")
 lab_must "CMakeLists.txt sets the project's version, MAJOR.MINOR.PATCH ($VERSION)" test -n "$VERSION"
@@ -78,6 +80,29 @@ for p in "${PROGRAMS[@]}"; do
 done
 lab_check "kovil-find --version prints \"kovil-find $VERSION\"" \
   eval '[[ $("$X/usr/bin/kovil-find" --version) == "kovil-find $VERSION" ]]'
+
+# The service: installed, not enabled, sound to systemd and hardened. verify
+# resolves the units it names and its program inside a root that holds the
+# package's files and the machine's own targets and slices.
+UNIT=usr/lib/systemd/system/kovil-find.service
+lab_must "the package holds $UNIT and usr/lib/sysusers.d/kovil-discovery.conf" \
+  test -f "$X/$UNIT" -a -f "$X/usr/lib/sysusers.d/kovil-discovery.conf"
+lab_check "it runs kovil-find -w -f prometheus into /var/lib/kovil-discovery as user kovil-discovery" \
+  eval 'grep -qx "ExecStart=/usr/bin/kovil-find --watch --format prometheus --output /var/lib/kovil-discovery/cameras.json" "$X/$UNIT" &&
+        grep -qx "User=kovil-discovery" "$X/$UNIT" && grep -qx "StateDirectoryMode=0755" "$X/$UNIT" &&
+        grep -q "^u kovil-discovery " "$X/usr/lib/sysusers.d/kovil-discovery.conf"'
+lab_check "the package enables no service (nothing under etc/systemd)" test ! -e "$X/etc/systemd"
+UNIT_ROOT=$LAB_DIR/unit-root
+mkdir -p "$UNIT_ROOT/usr/lib/systemd/system" "$UNIT_ROOT/usr/bin"
+cp /lib/systemd/system/*.target /lib/systemd/system/*.slice "$UNIT_ROOT/usr/lib/systemd/system/"
+cp "$X/$UNIT" "$UNIT_ROOT/$UNIT"
+cp "$X/usr/bin/kovil-find" "$UNIT_ROOT/usr/bin/"
+OUT=$(cd "$LAB_DIR" && systemd-analyze verify --man=no --root="$UNIT_ROOT" "/$UNIT" 2>&1) && ok=1 || ok=
+lab_check "systemd-analyze verify passes on kovil-find.service${OUT:+ ($OUT)}" test -n "$ok"
+EXPOSURE=$(cd "$LAB_DIR" && systemd-analyze security --offline=true --root="$UNIT_ROOT" "/$UNIT" 2>&1 |
+  sed -nE 's/.*Overall exposure level for kovil-find.service: ([0-9.]+).*/\1/p')
+lab_check "systemd-analyze security --offline=true rates it at most 2.5 (${EXPOSURE:-no figure})" \
+  awk -v e="$EXPOSURE" 'BEGIN { exit !(e != "" && e + 0 <= 2.5) }'
 
 # Depends: the package of every library a program needs.
 package_of() {
