@@ -34,6 +34,18 @@ std::optional<double> ParseSeconds(std::string_view text)
     return whole + fraction;
 }
 
+std::optional<std::int64_t> ParseWholeSeconds(std::string_view text)
+{
+    std::int64_t seconds = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9' || (seconds = seconds * 10 + (c - '0')) > MaxKeepLostSeconds)
+            return std::nullopt;
+    }
+    if (text.empty())
+        return std::nullopt;
+    return seconds;
+}
+
 struct Parser {
     const std::vector<std::string>& arguments;
     ParsedOptions parsed;
@@ -71,8 +83,22 @@ struct Parser {
                 options.format = ListingFormat::Json;
             else if (value == "csv")
                 options.format = ListingFormat::Csv;
+            else if (value == "prometheus")
+                options.format = ListingFormat::Prometheus;
             else
-                Fail(option + " takes table, json or csv, not '" + value + "'");
+                Fail(option + " takes table, json, csv or prometheus, not '" + value + "'");
+        } else if (option == "-o" || option == "--output") {
+            if (value.empty())
+                Fail(option + " needs a file name");
+            options.outputPath = value;
+        } else if (option == "--keep-lost") {
+            const std::optional<std::int64_t> seconds = ParseWholeSeconds(value);
+            if (!seconds)
+                Fail(option + " takes whole seconds, at most " + std::to_string(MaxKeepLostSeconds)
+                     + ", not '" + value + "'");
+            else
+                options.keepLostSeconds = *seconds;
+            options.keepLostGiven = true;
         } else if (option == "-a" || option == "--address") {
             std::string refusal = AddRequestTarget(options.targets, value);
             if (!refusal.empty())
@@ -83,7 +109,8 @@ struct Parser {
     static bool TakesValue(const std::string& option)
     {
         return option == "-t" || option == "--timeout" || option == "-f" || option == "--format"
-            || option == "-a" || option == "--address";
+            || option == "-a" || option == "--address" || option == "-o" || option == "--output"
+            || option == "--keep-lost";
     }
 
     // A flag or an option with its value; false for an unknown name.
@@ -149,13 +176,21 @@ struct Parser {
             }
         }
         const FindOptions& options = parsed.options;
-        if (!Failed() && options.watch && options.formatGiven
+        const bool monitoring = options.watch && options.format == ListingFormat::Prometheus;
+        if (!Failed() && monitoring && options.outputPath.empty())
+            Fail("--watch -f prometheus keeps a file: it needs -o FILE");
+        if (!Failed() && options.watch && !monitoring && !options.outputPath.empty())
+            Fail("--watch writes a file only with -f prometheus; its JSON lines go to standard output");
+        if (!Failed() && options.keepLostGiven && !monitoring)
+            Fail("--keep-lost is for --watch -f prometheus -o FILE");
+        if (!Failed() && options.watch && options.formatGiven && !monitoring
             && options.format != ListingFormat::Json)
             Fail("--watch prints JSON lines; it takes no other --format");
         if (!Failed() && options.diagnose && options.watch)
             Fail("--diagnose follows one listing; it does not watch");
-        if (!Failed() && options.diagnose && options.format == ListingFormat::Csv)
-            Fail("--diagnose prints text, or JSON with -f json; not csv");
+        if (!Failed() && options.diagnose
+            && (options.format == ListingFormat::Csv || options.format == ListingFormat::Prometheus))
+            Fail("--diagnose prints text, or JSON with -f json; not csv or prometheus");
     }
 };
 
@@ -179,7 +214,12 @@ order in which the cameras answered, as the window shows them.
 
   -t, --timeout SECONDS  collect answers this long (default 2, fractions
                          allowed, at most 3600)
-  -f, --format FORMAT    table (the default), json or csv
+  -f, --format FORMAT    table (the default), json, csv or prometheus (the
+                         target groups of Prometheus' file-based service
+                         discovery)
+  -o, --output FILE      write the listing to FILE instead of standard
+                         output: into a new file beside it, renamed over it
+                         when complete, so a reader never sees half of it
   -a, --address ADDRESS  also ask this address, or each host of this range
                          (10.1.5.20, 10.1.5.0/24, 10.1.5.10-10.1.5.40 or
                          10.1.5.10-40; at most )" + std::to_string(MaxRangeHosts) + R"( hosts), as the window's
@@ -189,6 +229,16 @@ order in which the cameras answered, as the window shows them.
                          change or are lost (21 seconds after they fall
                          silent), until interrupted, or until --timeout if
                          given
+                         With -f prometheus -o FILE, keep FILE instead: read
+                         it back at start, rewrite it when a camera is
+                         added, changes, is lost or forgotten, at most once
+                         a second; lost cameras stay in it, labelled
+                         kovil_state "lost"
+      --keep-lost SECONDS
+                         with -w -f prometheus, keep lost cameras in FILE
+                         this long (default 604800, seven days; 0: not at
+                         all); their last-seen times are kept in
+                         FILE.last-seen
       --diagnose         collect answers as for a listing, then print instead
                          of it why cameras were or were not found: each
                          request and whether it went out, the UDP port the
@@ -204,7 +254,7 @@ spreadsheet never runs it as a formula. Text that is not valid UTF-8 is
 printed with U+FFFD in place of the bytes that are not.
 
 Exit status: 0 when at least one camera was listed (with --diagnose, found), 1
-when none answered, 2 for a usage error or when the network socket cannot be
-opened.
+when none answered, 2 for a usage error, when the network socket cannot be
+opened or when the output file cannot be written.
 )";
 }

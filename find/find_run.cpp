@@ -5,7 +5,9 @@
 #include "find/listing_formats.h"
 #include "find/listing_output.h"
 #include "find/process_setup.h"
+#include "find/prometheus_targets.h"
 #include "find/request_sender.h"
+#include "find/target_file.h"
 #include "find/watch_events.h"
 #include "find/request_targets.h"
 #include "core/discovery_core.h"
@@ -53,6 +55,8 @@ std::string Listing(ListingFormat format, const std::vector<ListedCamera>& camer
         return FormatJson(cameras);
     case ListingFormat::Csv:
         return FormatCsv(cameras);
+    case ListingFormat::Prometheus:
+        return FormatPrometheusListing(cameras);
     case ListingFormat::Table:
         break;
     }
@@ -69,6 +73,18 @@ bool PrintWatchEvents(Intake& intake, WatchEvents& watch, ListingOutput& output,
             return false;
     }
     return true;
+}
+
+// The monitoring file after a change in the registry, and each second for
+// the lost cameras whose time runs out; false once it cannot be written.
+bool KeepTargets(Intake& intake, TargetFile& targets, bool swept, bool& added)
+{
+    const TargetFile::Clock::time_point at = TargetFile::Clock::now();
+    if (!intake.list.TakeChanged() && !swept)
+        return targets.WritePending(NowSeconds(), at);
+    const std::vector<ListedCamera> cameras = ListCameras(intake.core.Registry().Snapshot());
+    added = added || !cameras.empty();
+    return targets.Update(cameras, NowSeconds(), at);
 }
 
 } // namespace
@@ -97,24 +113,37 @@ int RunFind(const FindOptions& options, ListingOutput& output)
     WatchEvents watch;
     bool added = false;
     bool outputOpen = true;
+    std::optional<TargetFile> targets;
+    if (options.watch && options.format == ListingFormat::Prometheus) {
+        targets.emplace(options.outputPath, options.keepLostSeconds);
+        const std::string notice = targets->Restore(NowSeconds());
+        if (!notice.empty())
+            std::fprintf(stderr, "kovil-find: %s\n", notice.c_str());
+    }
     Clock::time_point nextSweep = start + SweepPeriod;
     while (!Interrupted()) {
-        if (output.ReaderGone()) {
+        // The monitoring file is the output there, not standard output.
+        if (!targets && output.ReaderGone()) {
             outputOpen = false;
             break;
         }
         const Clock::time_point now = Clock::now();
         if (end && now >= *end)
             break;
+        bool swept = false;
         if (now >= nextSweep) {
+            swept = true;
             intake.core.Sweep(intake.list);
             // Once a second, and no catching up after a stall.
             nextSweep += SweepPeriod;
             if (nextSweep <= now)
                 nextSweep = now + SweepPeriod;
         }
-        if (options.watch && intake.list.TakeChanged()
-            && !PrintWatchEvents(intake, watch, output, added)) {
+        if (targets) {
+            if (!KeepTargets(intake, *targets, swept, added))
+                break;
+        } else if (options.watch && intake.list.TakeChanged()
+                   && !PrintWatchEvents(intake, watch, output, added)) {
             outputOpen = false;
             break;
         }
@@ -136,6 +165,16 @@ int RunFind(const FindOptions& options, ListingOutput& output)
             output.Write(options.format == ListingFormat::Json ? ReportJson(report) + "\n"
                                                                : ReportText(report));
         status = cameras == 0 ? 1 : 0;
+    } else if (targets) {
+        if (targets->Error().empty()) {
+            KeepTargets(intake, *targets, true, added);
+            targets->Finish(NowSeconds());
+        }
+        if (!targets->Error().empty()) {
+            std::fprintf(stderr, "kovil-find: %s\n", targets->Error().c_str());
+            return 2;
+        }
+        status = added ? 0 : 1;
     } else if (options.watch) {
         // What came in since the last look still counts.
         if (outputOpen && intake.list.TakeChanged())

@@ -1,3 +1,4 @@
+#include "find/file_listing.h"
 #include "find/find_options.h"
 #include "find/find_run.h"
 #include "find/listing_output.h"
@@ -42,6 +43,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kovil-find: the wxWidgets base library did not start\n");
         return 2;
     }
+    if (!parsed.options.outputPath.empty() && !parsed.options.watch)
+        return RunFindIntoFile(parsed.options);
     ListingOutput output(stdout);
     return RunFind(parsed.options, output);
 }

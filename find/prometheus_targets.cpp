@@ -54,6 +54,15 @@ std::string FormatPrometheusTargets(const std::vector<MonitoredCamera>& cameras)
     return text ? std::string(text.get()) + "\n" : std::string();
 }
 
+std::string FormatPrometheusListing(const std::vector<ListedCamera>& cameras)
+{
+    std::vector<MonitoredCamera> present;
+    present.reserve(cameras.size());
+    for (const ListedCamera& camera : cameras)
+        present.push_back({camera, TargetState::Present});
+    return FormatPrometheusTargets(present);
+}
+
 std::optional<std::vector<ListedCamera>> ParsePrometheusTargets(std::string_view text)
 {
     const Json groups(cJSON_ParseWithLength(text.data(), text.size()));

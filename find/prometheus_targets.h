@@ -23,6 +23,9 @@ struct MonitoredCamera {
 // UTF-8 whatever the texts hold. Ends with a line feed.
 std::string FormatPrometheusTargets(const std::vector<MonitoredCamera>& cameras);
 
+// The one-shot listing: every camera present.
+std::string FormatPrometheusListing(const std::vector<ListedCamera>& cameras);
+
 // The cameras of such a file: each group with a kovil_serial label and at
 // least one target, texts made valid UTF-8. Groups of another kind are
 // skipped; nullopt when the text is not a JSON list of objects.

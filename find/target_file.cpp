@@ -10,7 +10,7 @@ constexpr std::size_t MaxReadBack = 64 * 1024 * 1024;
 } // namespace
 
 TargetFile::TargetFile(std::string path, std::int64_t keepLostSeconds)
-    : path(std::move(path)), kept(keepLostSeconds)
+    : path(std::move(path)), kept(keepLostSeconds), pending(FormatPrometheusTargets({}))
 {
 }
 
@@ -31,6 +31,7 @@ std::string TargetFile::Restore(std::int64_t now)
     if (ReadWholeFile(LastSeenPath(path), MaxReadBack, seenText, reason))
         lastSeen = ParseLastSeen(seenText);
     kept.Restore(*cameras, lastSeen.value_or(KeptCameras::SecondsBySerial{}), now);
+    pending = FormatPrometheusTargets(kept.Cameras());
     return {};
 }
 
@@ -61,8 +62,6 @@ bool TargetFile::Finish(std::int64_t now)
 {
     if (!error.empty())
         return false;
-    if (!everWritten)
-        pending = FormatPrometheusTargets(kept.Cameras());
     return Write(now, Clock::now());
 }
 

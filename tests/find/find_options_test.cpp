@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -163,6 +164,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParseFindOptionsTest, testing::Values(
     Help({"--help"}),
     Version({"--version"})));
 
+TEST(ParseFindOptions, TakesAnOutputFileAndTheMonitoringFile)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string output;
+        ListingFormat format;
+        bool watch;
+        std::int64_t keepLost;
+    };
+    const Case cases[] = {
+        {{"-o", "cams.txt"}, "cams.txt", ListingFormat::Table, false, 604800},
+        {{"--output=/x/c.json", "-f", "json"}, "/x/c.json", ListingFormat::Json, false, 604800},
+        {{"-ocams.csv", "-fcsv"}, "cams.csv", ListingFormat::Csv, false, 604800},
+        {{"-f", "prometheus"}, "", ListingFormat::Prometheus, false, 604800},
+        {{"-f", "prometheus", "-o", "t.json"}, "t.json", ListingFormat::Prometheus, false, 604800},
+        {{"-w", "-f", "prometheus", "-o", "t.json"}, "t.json", ListingFormat::Prometheus, true, 604800},
+        {{"-wfprometheus", "-ot.json", "--keep-lost", "0"}, "t.json", ListingFormat::Prometheus, true, 0},
+        {{"-w", "--format=prometheus", "--output", "t.json", "--keep-lost=315360000"}, "t.json",
+         ListingFormat::Prometheus, true, 315360000},
+        {{"--diagnose", "-o", "report.txt"}, "report.txt", ListingFormat::Table, false, 604800},
+    };
+    for (const Case& c : cases) {
+        const ParsedOptions parsed = ParseFindOptions(c.arguments);
+        ASSERT_EQ(parsed.error, "") << c.arguments.front();
+        EXPECT_EQ(parsed.options.outputPath, c.output);
+        EXPECT_EQ(parsed.options.format, c.format);
+        EXPECT_EQ(parsed.options.watch, c.watch);
+        EXPECT_EQ(parsed.options.keepLostSeconds, c.keepLost);
+    }
+}
+
 struct RefusedCase {
     std::vector<std::string> arguments;
     std::string error;
@@ -183,6 +215,24 @@ TEST_P(RefusedOptionsTest, OneLineSaysWhy)
 const std::string SeeHelp = " (see kovil-find --help)";
 
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedOptionsTest, testing::Values(
+    RefusedCase{{"-w", "-f", "prometheus"},
+                "--watch -f prometheus keeps a file: it needs -o FILE" + SeeHelp},
+    RefusedCase{{"-w", "-o", "t.json"},
+                "--watch writes a file only with -f prometheus; its JSON lines go to standard output"
+                    + SeeHelp},
+    RefusedCase{{"-w", "-fjson", "-o", "t.json"},
+                "--watch writes a file only with -f prometheus; its JSON lines go to standard output"
+                    + SeeHelp},
+    RefusedCase{{"-f", "prometheus", "-o", "t.json", "--keep-lost", "60"},
+                "--keep-lost is for --watch -f prometheus -o FILE" + SeeHelp},
+    RefusedCase{{"-w", "-f", "prometheus", "-o", "t.json", "--keep-lost", "1.5"},
+                "--keep-lost takes whole seconds, at most 315360000, not '1.5'" + SeeHelp},
+    RefusedCase{{"-w", "-f", "prometheus", "-o", "t.json", "--keep-lost=315360001"},
+                "--keep-lost takes whole seconds, at most 315360000, not '315360001'" + SeeHelp},
+    RefusedCase{{"-w", "-f", "prometheus", "-o", "t.json", "--keep-lost="},
+                "--keep-lost takes whole seconds, at most 315360000, not ''" + SeeHelp},
+    RefusedCase{{"-o", ""}, "-o needs a file name" + SeeHelp},
+    RefusedCase{{"--output"}, "--output needs a value" + SeeHelp},
     RefusedCase{{"-x"}, "unknown option '-x'" + SeeHelp},
     RefusedCase{{"--colour"}, "unknown option '--colour'" + SeeHelp},
     RefusedCase{{"-wz"}, "unknown option '-z'" + SeeHelp},
@@ -202,13 +252,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedOptionsTest, testing::Values(
     RefusedCase{{"-t", "."}, "-t takes seconds above 0 and at most 3600, not '.'" + SeeHelp},
     RefusedCase{{"-t", "1.2.3"}, "-t takes seconds above 0 and at most 3600, not '1.2.3'" + SeeHelp},
     RefusedCase{{"-t", ""}, "-t takes seconds above 0 and at most 3600, not ''" + SeeHelp},
-    RefusedCase{{"-f", "xml"}, "-f takes table, json or csv, not 'xml'" + SeeHelp},
-    RefusedCase{{"-f", "JSON"}, "-f takes table, json or csv, not 'JSON'" + SeeHelp},
+    RefusedCase{{"-f", "xml"}, "-f takes table, json, csv or prometheus, not 'xml'" + SeeHelp},
+    RefusedCase{{"-f", "JSON"}, "-f takes table, json, csv or prometheus, not 'JSON'" + SeeHelp},
     RefusedCase{{"-w", "-f", "csv"}, "--watch prints JSON lines; it takes no other --format" + SeeHelp},
     RefusedCase{{"-f", "table", "-w"}, "--watch prints JSON lines; it takes no other --format" + SeeHelp},
     RefusedCase{{"--diagnose", "-w"}, "--diagnose follows one listing; it does not watch" + SeeHelp},
     RefusedCase{{"-f", "csv", "--diagnose"},
-                "--diagnose prints text, or JSON with -f json; not csv" + SeeHelp},
+                "--diagnose prints text, or JSON with -f json; not csv or prometheus" + SeeHelp},
     RefusedCase{{"--diagnose=yes"}, "--diagnose takes no value" + SeeHelp},
     // A refused address gets the dialog's reason alone; the first counts.
     RefusedCase{{"-a", "10.1.5", "-a", "x"}, ParseTypedEntry("10.1.5").refusal},
