@@ -12,7 +12,8 @@ test=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
       xvfb xauth xdotool xclip x11-utils x11-apps imagemagick openbox wmctrl
       python3 python3-xlib iproute2 util-linux procps nftables
       binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine wine64
-      dpkg-dev file lintian desktop-file-utils appstream man-db mmdebstrap nsis zip unzip)
+      dpkg-dev file lintian desktop-file-utils appstream man-db mmdebstrap nsis zip unzip
+      systemd prometheus prometheus-blackbox-exporter)
 
 case "${1:-}" in
     "") wanted=("${build[@]}") ;;
@@ -34,3 +35,13 @@ export DEBIAN_FRONTEND=noninteractive
 echo "Installing: ${missing[*]}"
 "${sudo[@]}" apt-get update -qq
 "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
+
+# The tests run Prometheus and the blackbox exporter as plain processes in
+# namespaces of their own; the services their packages start (on a machine
+# run by systemd) would listen on every card: stopped and disabled, when
+# this script installed them.
+for service in prometheus prometheus-blackbox-exporter; do
+    if [[ " ${missing[*]} " == *" $service "* && -d /run/systemd/system ]]; then
+        "${sudo[@]}" systemctl disable --now "$service.service" >/dev/null 2>&1 || true
+    fi
+done
