@@ -2,7 +2,7 @@
 # kovil-find -w -f prometheus -o FILE feeding a real Prometheus and its
 # blackbox exporter, all in one network namespace with simulated cameras
 # that serve a page each:
-# - promtool check config passes on a configuration that names FILE;
+# - promtool check config passes on the README's job, which names FILE;
 # - Prometheus finds the three cameras through FILE and probes each with
 #   probe_success 1, labelled with its serial;
 # - hostile names and serials reach Prometheus as valid labels;
@@ -59,14 +59,7 @@ lab_check "the five cameras are in FILE, present, within 3 s" lab_wait_for 3 has
 OUT=$(checks states "$FILE" 2>&1) && ok=1 || ok=
 lab_check "FILE is strict UTF-8 JSON, target groups with the four labels ($OUT)" test -n "$ok"
 
-cat >"$LAB_DIR/blackbox.yml" <<'EOF2'
-modules:
-  http_2xx:
-    prober: http
-    timeout: 2s
-    http:
-      preferred_ip_protocol: ip4
-EOF2
+# The README's job, and the blackbox exporter as Debian configures it.
 cat >"$LAB_DIR/prometheus.yml" <<EOF2
 global:
   scrape_interval: 1s
@@ -74,10 +67,8 @@ global:
 scrape_configs:
   - job_name: kovil-cameras
     metrics_path: /probe
-    params:
-      module: [http_2xx]
-    file_sd_configs:
-      - files: ['$FILE']
+    params: {module: [http_2xx]}
+    file_sd_configs: [{files: ['$FILE']}]
     relabel_configs:
       - {source_labels: [__address__], target_label: __param_target}
       - {source_labels: [__param_target], target_label: instance}
@@ -87,7 +78,7 @@ OUT=$(promtool check config "$LAB_DIR/prometheus.yml" 2>&1) && ok=1 || ok=
 lab_check "promtool check config passes, with no warning on the file ($(tr '\n' ' ' <<<"$OUT"))" \
   eval '[[ -n $ok ]] && ! grep -qi warn <<<"$OUT"'
 lab_ns_bg app "$LAB_DIR/blackbox.log" prometheus-blackbox-exporter \
-  --config.file="$LAB_DIR/blackbox.yml" --web.listen-address=127.0.0.1:9115 >/dev/null
+  --config.file=/etc/prometheus/blackbox.yml --web.listen-address=127.0.0.1:9115 >/dev/null
 lab_ns_bg app "$LAB_DIR/prometheus.log" prometheus --config.file="$LAB_DIR/prometheus.yml" \
   --storage.tsdb.path="$LAB_DIR/tsdb" --web.listen-address=127.0.0.1:9090 >/dev/null
 probes() { lab_ns_exec app "$PY" "$HERE/prometheus_checks.py" probes "$PROM" KV-1 KV-2 KV-3 >/dev/null; }
