@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # kovil-find.exe, the console program, under wine in a private network
 # namespace: the JSON and CSV listings of simulated cameras with hostile
-# texts, read back with real parsers (CSV's CR LF stays CR LF), and the exit
-# statuses. Run by scripts/windows-test.sh, which provides KOVIL_EXE (the
+# texts, read back with real parsers (CSV's CR LF stays CR LF), the exit
+# statuses, and -o FILE replacing a file. Run by scripts/windows-test.sh, which provides KOVIL_EXE (the
 # window's .exe, beside which kovil-find.exe lies), KOVIL_SIM, KOVIL_LAB and
 # WINEPREFIX (an initialised prefix).
 set -euo pipefail
@@ -71,6 +71,20 @@ find_run --colour
 lab_check "a usage error: exit 2, one line on stderr" \
   eval '((STATUS == 2)) && [[ $(tr -d "\r" <"$ERR" | grep -c "^kovil-find: ") -eq 1 && ! -s $OUT ]]'
 
+# -o FILE replaces FILE whole, as on Linux; here through MoveFileEx.
+TARGETS=$LAB_DIR/sd/targets.json
+mkdir "$LAB_DIR/sd"
+printf 'old\n' >"$TARGETS"
+for round in first second; do
+  find_run -f prometheus -t 2 -o "Z:${TARGETS//\//\\}"
+  lab_check "-f prometheus -o FILE, $round time: exit 0, nothing on standard output, FILE replaced" \
+    eval '((STATUS == 0)) && [[ ! -s $OUT && $("$PY" "$HERE/../find/prometheus_checks.py" states "$TARGETS") == "-42=present KV-1=present KV-3=present" ]]'
+done
+lab_check "no temporary file is left beside FILE ($(ls "$LAB_DIR/sd" | tr '\n' ' '))" \
+  test "$(ls "$LAB_DIR/sd")" = targets.json
+find_run -t 1 -o 'Z:\no such folder\targets.json'
+lab_check "-o into a folder that is not there: exit 2, the reason on stderr" \
+  eval '((STATUS == 2)) && grep -q "^kovil-find: cannot write .*targets.json: " "$ERR"'
 lab_stop "$SIM_PID"
 find_run -t 1 -f json
 lab_check "no camera: exit 1, an empty array" \
