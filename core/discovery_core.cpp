@@ -13,7 +13,7 @@ DiscoveryCore::DiscoveryCore(CyclePace pace, wxString typedFile)
 }
 
 Verdict DiscoveryCore::Take(CameraList& list, const void* bytes, std::size_t length,
-                            std::uint32_t sender)
+                            std::uint32_t sender, std::uint32_t /*arrival*/)
 {
     return TakeDatagram(registry, list, reception, bytes, length, sender);
 }

@@ -28,8 +28,10 @@ public:
     DiscoveryCore(const DiscoveryCore&) = delete;
     DiscoveryCore& operator=(const DiscoveryCore&) = delete;
 
-    // Receive thread: files the datagram and notes its verdict.
-    Verdict Take(CameraList& list, const void* bytes, std::size_t length, std::uint32_t sender);
+    // Receive thread: files the datagram and notes its verdict. arrival is
+    // the interface index of the card it came in on, 0 when unknown.
+    Verdict Take(CameraList& list, const void* bytes, std::size_t length, std::uint32_t sender,
+                 std::uint32_t arrival);
     void TakeEmpty(std::uint32_t sender);
     // Once a second, on the thread that reads the list.
     void Sweep(CameraList& list);

@@ -37,10 +37,11 @@ struct Intake {
     ArrivalIds list;
 };
 
-void OnDatagram(void* context, const std::uint8_t* bytes, std::size_t count, std::uint32_t sender)
+void OnDatagram(void* context, const std::uint8_t* bytes, std::size_t count, std::uint32_t sender,
+                std::uint32_t arrival)
 {
     auto& intake = *static_cast<Intake*>(context);
-    intake.core.Take(intake.list, bytes, count, sender);
+    intake.core.Take(intake.list, bytes, count, sender, arrival);
 }
 
 void OnEmptyDatagram(void* context, std::uint32_t sender)

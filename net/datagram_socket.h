@@ -21,8 +21,9 @@ void Cleanup();
 
 // A new UDP socket, or Invalid.
 Handle Create();
-// Lets the socket broadcast, asks for a large receive buffer and makes no
-// send wait for room; false when an option the endpoint needs failed.
+// Lets the socket broadcast, asks for a large receive buffer and for the
+// card each datagram arrives on, and makes no send wait for room; false
+// when an option the endpoint needs failed.
 bool Configure(Handle socket);
 
 // 0 when the whole datagram went out, the negated system error, or -1.
@@ -40,6 +41,8 @@ struct Received {
     std::size_t count = 0;
     // In host byte order, 0 when the system gave none.
     std::uint32_t sender = 0;
+    // The interface index of the card it came in on, 0 when unknown.
+    std::uint32_t arrival = 0;
 };
 
 // Waits up to timeout for one datagram; a Wake from another thread ends

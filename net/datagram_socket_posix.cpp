@@ -43,6 +43,8 @@ bool Configure(Handle socket)
         return false;
     ::setsockopt(Descriptor(socket), SOL_SOCKET, SO_RCVBUF, &ReceiveBufferBytes,
                  sizeof ReceiveBufferBytes);
+    // Without it the card is unknown, and nothing is claimed of it.
+    ::setsockopt(Descriptor(socket), IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
     return true;
 }
 
@@ -99,9 +101,16 @@ Received Receive(Handle socket, std::uint8_t* buffer, std::size_t size,
             return got;
         }
         sockaddr_in sender{};
-        socklen_t senderLength = sizeof sender;
-        const ssize_t received = ::recvfrom(Descriptor(socket), buffer, size, MSG_DONTWAIT,
-                                            reinterpret_cast<sockaddr*>(&sender), &senderLength);
+        iovec bytes{buffer, size};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
+        msghdr message{};
+        message.msg_name = &sender;
+        message.msg_namelen = sizeof sender;
+        message.msg_iov = &bytes;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const ssize_t received = ::recvmsg(Descriptor(socket), &message, MSG_DONTWAIT);
         if (received < 0) {
             const bool none = errno == EAGAIN || errno == EWOULDBLOCK;
             // Shut down both ways by Wake, once the datagrams that were
@@ -115,6 +124,13 @@ Received Receive(Handle socket, std::uint8_t* buffer, std::size_t size,
         got.outcome = Received::Outcome::Datagram;
         got.count = static_cast<std::size_t>(received);
         got.sender = sender.sin_family == AF_INET ? ntohl(sender.sin_addr.s_addr) : 0;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+            if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
+                in_pktinfo card;
+                std::memcpy(&card, CMSG_DATA(c), sizeof card);
+                got.arrival = static_cast<std::uint32_t>(card.ipi_ifindex);
+            }
+        }
         return got;
     }
 }

@@ -6,6 +6,7 @@
 #include <mstcpip.h>
 #include <mswsock.h>
 
+#include <atomic>
 #include <climits>
 #include <cstring>
 
@@ -23,6 +24,11 @@ SOCKET Native(Handle socket)
 {
     return static_cast<SOCKET>(socket);
 }
+
+// WSARecvMsg, the one receive that tells the arrival card, is no export of
+// ws2_32 but the provider's, asked for on a socket; every UDP socket over
+// IPv4 has the same one.
+std::atomic<LPFN_WSARECVMSG> receiveMessage{nullptr};
 
 } // namespace
 
@@ -63,6 +69,16 @@ bool Configure(Handle socket)
     DWORD returned = 0;
     ::WSAIoctl(Native(socket), SIO_UDP_CONNRESET, &reportReset, sizeof reportReset, nullptr, 0,
                &returned, nullptr, nullptr);
+    // Without these the card is unknown, and nothing is claimed of it.
+    const DWORD pktinfo = 1;
+    ::setsockopt(Native(socket), IPPROTO_IP, IP_PKTINFO, reinterpret_cast<const char*>(&pktinfo),
+                 sizeof pktinfo);
+    GUID id = WSAID_WSARECVMSG;
+    LPFN_WSARECVMSG found = nullptr;
+    if (::WSAIoctl(Native(socket), SIO_GET_EXTENSION_FUNCTION_POINTER, &id, sizeof id, &found,
+                   sizeof found, &returned, nullptr, nullptr)
+        == 0)
+        receiveMessage = found;
     return true;
 }
 
@@ -118,10 +134,25 @@ Received Receive(Handle socket, std::uint8_t* buffer, std::size_t size,
         if (::select(0, &readable, nullptr, nullptr, &wait) == 0)
             return got;
         sockaddr_in sender{};
-        int senderLength = sizeof sender;
-        const int received = ::recvfrom(Native(socket), reinterpret_cast<char*>(buffer),
-                                        static_cast<int>(size), 0,
-                                        reinterpret_cast<sockaddr*>(&sender), &senderLength);
+        int received = SOCKET_ERROR;
+        alignas(WSACMSGHDR) char control[WSA_CMSG_SPACE(sizeof(IN_PKTINFO))] = {};
+        WSAMSG message{};
+        if (const LPFN_WSARECVMSG receive = receiveMessage) {
+            WSABUF bytes{static_cast<ULONG>(size), reinterpret_cast<char*>(buffer)};
+            message.name = reinterpret_cast<sockaddr*>(&sender);
+            message.namelen = sizeof sender;
+            message.lpBuffers = &bytes;
+            message.dwBufferCount = 1;
+            message.Control = WSABUF{sizeof control, control};
+            DWORD count = 0;
+            if (receive(Native(socket), &message, &count, nullptr, nullptr) == 0)
+                received = static_cast<int>(count);
+        } else {
+            int senderLength = sizeof sender;
+            received = ::recvfrom(Native(socket), reinterpret_cast<char*>(buffer),
+                                  static_cast<int>(size), 0, reinterpret_cast<sockaddr*>(&sender),
+                                  &senderLength);
+        }
         if (received == SOCKET_ERROR) {
             const int error = ::WSAGetLastError();
             if (error == WSAESHUTDOWN || error == WSAENOTSOCK)
@@ -133,6 +164,16 @@ Received Receive(Handle socket, std::uint8_t* buffer, std::size_t size,
         got.outcome = Received::Outcome::Datagram;
         got.count = static_cast<std::size_t>(received);
         got.sender = sender.sin_family == AF_INET ? ntohl(sender.sin_addr.s_addr) : 0;
+        if (message.Control.buf != nullptr) {
+            for (WSACMSGHDR* c = WSA_CMSG_FIRSTHDR(&message); c != nullptr;
+                 c = WSA_CMSG_NXTHDR(&message, c)) {
+                if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
+                    IN_PKTINFO card;
+                    std::memcpy(&card, WSA_CMSG_DATA(c), sizeof card);
+                    got.arrival = card.ipi_ifindex;
+                }
+            }
+        }
         return got;
     }
 }

@@ -122,7 +122,7 @@ void UdpEndpoint::ReceiveLoop()
             trace(static_cast<std::int32_t>(got.count));
         // An empty datagram is no answer, and must not end discovery either.
         if (got.count > 0)
-            handler(context, buffer.data(), got.count, got.sender);
+            handler(context, buffer.data(), got.count, got.sender, got.arrival);
         else if (empty)
             empty(context, got.sender);
     }

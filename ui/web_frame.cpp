@@ -18,9 +18,9 @@ wxBEGIN_EVENT_TABLE(WebFrame, wxFrame)
 wxEND_EVENT_TABLE()
 
 void ForwardResponse(void* context, const std::uint8_t* bytes, std::size_t count,
-                     std::uint32_t sender)
+                     std::uint32_t sender, std::uint32_t arrival)
 {
-    static_cast<WebFrame*>(context)->OnResponse(bytes, count, sender);
+    static_cast<WebFrame*>(context)->OnResponse(bytes, count, sender, arrival);
 }
 
 void ForwardEmptyDatagram(void* context, std::uint32_t sender)
@@ -72,9 +72,10 @@ WebFrame::~WebFrame()
     DestroyChildren();
 }
 
-void WebFrame::OnResponse(const void* bytes, std::size_t length, std::uint32_t sender)
+void WebFrame::OnResponse(const void* bytes, std::size_t length, std::uint32_t sender,
+                          std::uint32_t arrival)
 {
-    core.Take(panel->Tiles(), bytes, length, sender);
+    core.Take(panel->Tiles(), bytes, length, sender, arrival);
 }
 
 void WebFrame::OnEmptyDatagram(std::uint32_t sender)

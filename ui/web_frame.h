@@ -26,7 +26,8 @@ public:
     ~WebFrame() override;
 
     // Receive thread.
-    void OnResponse(const void* bytes, std::size_t length, std::uint32_t sender);
+    void OnResponse(const void* bytes, std::size_t length, std::uint32_t sender,
+                    std::uint32_t arrival);
     void OnEmptyDatagram(std::uint32_t sender);
     void OnTimer(wxTimerEvent& event);
 
@@ -49,5 +50,5 @@ private:
 // The endpoint's handler and its notice of empty datagrams; the context is
 // the WebFrame.
 void ForwardResponse(void* context, const std::uint8_t* bytes, std::size_t count,
-                     std::uint32_t sender);
+                     std::uint32_t sender, std::uint32_t arrival);
 void ForwardEmptyDatagram(void* context, std::uint32_t sender);

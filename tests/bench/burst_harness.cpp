@@ -43,7 +43,8 @@ long long NowNs()
         .count();
 }
 
-void OnDatagram(void* context, const std::uint8_t* bytes, std::size_t count, std::uint32_t)
+void OnDatagram(void* context, const std::uint8_t* bytes, std::size_t count, std::uint32_t,
+                std::uint32_t)
 {
     auto& intake = *static_cast<Intake*>(context);
     const long long at = NowNs() - intake.sentNs;

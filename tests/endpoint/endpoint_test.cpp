@@ -37,7 +37,7 @@ constexpr std::int32_t Unreachable = -ENETUNREACH;
 
 std::atomic<int> strayCalls{0};
 
-void CountStray(void*, const std::uint8_t*, std::size_t, std::uint32_t)
+void CountStray(void*, const std::uint8_t*, std::size_t, std::uint32_t, std::uint32_t)
 {
     ++strayCalls;
 }
@@ -346,9 +346,9 @@ TEST_F(EndpointTest, AnEmptyDatagramDoesNotEndReceiving)
 }
 
 // The handler and the notice of empty datagrams learn who sent each, in
-// host byte order; the local port is the one the peers saw the request
-// come from.
-TEST_F(EndpointTest, EachDatagramComesWithItsSenderAndTheLocalPortIsKnown)
+// host byte order, and the handler the card it came in on, here loopback;
+// the local port is the one the peers saw the request come from.
+TEST_F(EndpointTest, EachDatagramComesWithItsSenderAndCardAndTheLocalPortIsKnown)
 {
     Listener first("127.0.0.1");
     Listener second(SecondPeer);
@@ -368,6 +368,9 @@ TEST_F(EndpointTest, EachDatagramComesWithItsSenderAndTheLocalPortIsKnown)
 
     EXPECT_EQ(recorder.Datagrams(), (std::vector<Bytes>{Bytes{'a'}, Bytes{'b'}}));
     EXPECT_EQ(recorder.Senders(), (std::vector<std::uint32_t>{0x7F000001u, SecondSender}));
+    const std::uint32_t loopback = LoopbackIndex();
+    EXPECT_NE(loopback, 0u);
+    EXPECT_EQ(recorder.Arrivals(), (std::vector<std::uint32_t>{loopback, loopback}));
     EXPECT_EQ(recorder.EmptySenders(), std::vector<std::uint32_t>{SecondSender});
 }
 

@@ -1,6 +1,6 @@
-// Sends on the wire of with_shared_subnet.sh: which card a datagram leaves
-// by, seen on each card's peer, and sends to on-link hosts that never
-// answer ARP.
+// The wire of with_shared_subnet.sh: which card a datagram leaves by, seen
+// on each card's peer; which card an answer came in on, put on the wire at
+// each card's peer; and sends to on-link hosts that never answer ARP.
 #include "net/network_cards.h"
 #include "net/send_error.h"
 #include "net/udp_endpoint.h"
@@ -12,13 +12,16 @@
 #include <netinet/ip.h>
 #include <netinet/udp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -29,7 +32,42 @@ using Milliseconds = std::chrono::milliseconds;
 constexpr std::int32_t Port = 40123;
 constexpr std::uint32_t SubnetBroadcast = 0x0ADC03FFu; // 10.220.3.255
 
-void Ignore(void*, const std::uint8_t*, std::size_t, std::uint32_t) {}
+void Ignore(void*, const std::uint8_t*, std::size_t, std::uint32_t, std::uint32_t) {}
+
+// The payload and arrival card of every datagram the endpoint hands over.
+class Arrivals {
+public:
+    static void Record(void* context, const std::uint8_t* bytes, std::size_t count,
+                       std::uint32_t, std::uint32_t arrival)
+    {
+        auto* self = static_cast<Arrivals*>(context);
+        std::lock_guard<std::mutex> guard(self->lock);
+        self->seen.emplace_back(std::string(bytes, bytes + count), arrival);
+        self->arrived.notify_all();
+    }
+
+    std::vector<std::pair<std::string, std::uint32_t>> WaitFor(std::size_t count)
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        arrived.wait_for(guard, Milliseconds(2000), [&] { return seen.size() >= count; });
+        return seen;
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable arrived;
+    std::vector<std::pair<std::string, std::uint32_t>> seen;
+};
+
+std::uint16_t Checksum(const std::uint8_t* bytes, std::size_t count)
+{
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i + 1 < count; i += 2)
+        sum += static_cast<std::uint32_t>(bytes[i] << 8 | bytes[i + 1]);
+    while (sum > 0xFFFF)
+        sum = (sum & 0xFFFF) + (sum >> 16);
+    return static_cast<std::uint16_t>(~sum);
+}
 
 // Every IPv4 UDP datagram to Port that shows on one card's peer, read
 // below the IP stack, which drops what is not addressed to it.
@@ -41,13 +79,51 @@ public:
         sockaddr_ll where{};
         where.sll_family = AF_PACKET;
         where.sll_protocol = htons(ETH_P_IP);
-        where.sll_ifindex = static_cast<int>(::if_nametoindex(card));
+        where.sll_ifindex = ifindex = static_cast<int>(::if_nametoindex(card));
         if (handle < 0 || ::bind(handle, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0)
             ADD_FAILURE() << "no packet socket on " << card << ": " << std::strerror(errno);
     }
     Tap(const Tap&) = delete;
     Tap& operator=(const Tap&) = delete;
     ~Tap() { ::close(handle); }
+
+    // Puts a UDP datagram from a host of the subnet on the wire, addressed
+    // to the card at the other end.
+    void Inject(const char* card, std::uint32_t to, std::uint16_t port, const std::string& payload)
+    {
+        ifreq request{};
+        std::strncpy(request.ifr_name, card, IFNAMSIZ - 1);
+        ASSERT_EQ(::ioctl(handle, SIOCGIFHWADDR, &request), 0) << std::strerror(errno);
+        std::vector<std::uint8_t> packet(sizeof(iphdr) + sizeof(udphdr) + payload.size());
+        iphdr ip{};
+        ip.version = 4;
+        ip.ihl = 5;
+        ip.tot_len = htons(static_cast<std::uint16_t>(packet.size()));
+        ip.ttl = 64;
+        ip.protocol = IPPROTO_UDP;
+        ip.saddr = htonl(0x0ADC0032u); // 10.220.0.50
+        ip.daddr = htonl(to);
+        std::memcpy(packet.data(), &ip, sizeof ip);
+        const std::uint16_t sum = Checksum(packet.data(), sizeof ip);
+        packet[10] = static_cast<std::uint8_t>(sum >> 8);
+        packet[11] = static_cast<std::uint8_t>(sum);
+        udphdr udp{};
+        udp.source = htons(4000);
+        udp.dest = htons(port);
+        udp.len = htons(static_cast<std::uint16_t>(sizeof udp + payload.size()));
+        std::memcpy(packet.data() + sizeof ip, &udp, sizeof udp); // no UDP checksum: 0
+        std::memcpy(packet.data() + sizeof ip + sizeof udp, payload.data(), payload.size());
+        sockaddr_ll where{};
+        where.sll_family = AF_PACKET;
+        where.sll_protocol = htons(ETH_P_IP);
+        where.sll_ifindex = ifindex;
+        where.sll_halen = ETH_ALEN;
+        std::memcpy(where.sll_addr, request.ifr_hwaddr.sa_data, ETH_ALEN);
+        ASSERT_EQ(::sendto(handle, packet.data(), packet.size(), 0,
+                           reinterpret_cast<sockaddr*>(&where), sizeof where),
+                  static_cast<ssize_t>(packet.size()))
+            << std::strerror(errno);
+    }
 
     // The payloads seen within the time.
     std::vector<std::string> Payloads(Milliseconds within)
@@ -79,6 +155,7 @@ public:
 
 private:
     int handle = -1;
+    int ifindex = 0;
 };
 
 class OnLinkSendTest : public ::testing::Test {
@@ -107,6 +184,29 @@ TEST_F(OnLinkSendTest, EachCardsSubnetBroadcastLeavesByThatCard)
         EXPECT_EQ(taps[0].Payloads(Milliseconds(300)), card.name == "eth0" ? one : none);
         EXPECT_EQ(taps[1].Payloads(Milliseconds(300)), card.name == "eth1" ? one : none);
     }
+}
+
+// Both cards hold an address of one subnet; the kernel delivers either's
+// datagrams alike, and only the arrival card tells them apart.
+TEST_F(OnLinkSendTest, EachAnswerComesWithTheCardItArrivedOn)
+{
+    Arrivals arrivals;
+    UdpEndpoint listening;
+    ASSERT_EQ(listening.Open(Port, Arrivals::Record, &arrivals), 0);
+    ASSERT_EQ(listening.SendTo("ask", 3, SubnetBroadcast, ::if_nametoindex("eth0")), 0);
+    const std::uint16_t port = listening.LocalPort();
+    ASSERT_NE(port, 0);
+    Tap taps[] = {Tap("tap0"), Tap("tap1")};
+    taps[1].Inject("eth1", 0x0ADC0002u, port, "to eth1");
+    taps[0].Inject("eth0", 0x0ADC0001u, port, "to eth0");
+    taps[1].Inject("eth1", 0x0ADC0001u, port, "to eth0's address on eth1");
+    const std::vector<std::pair<std::string, std::uint32_t>> expected = {
+        {"to eth1", ::if_nametoindex("eth1")},
+        {"to eth0", ::if_nametoindex("eth0")},
+        {"to eth0's address on eth1", ::if_nametoindex("eth1")},
+    };
+    EXPECT_EQ(arrivals.WaitFor(expected.size()), expected);
+    listening.Close();
 }
 
 // Datagrams for hosts that never answer ARP wait in the kernel for seconds

@@ -253,13 +253,14 @@ void Listener::Answer(const Datagram& request, const Bytes& bytes)
 #endif
 
 void Recorder::Record(void* context, const std::uint8_t* bytes, std::size_t count,
-                      std::uint32_t sender)
+                      std::uint32_t sender, std::uint32_t arrival)
 {
     auto* self = static_cast<Recorder*>(context);
     {
         std::lock_guard<std::mutex> guard(self->lock);
         self->datagrams.emplace_back(bytes, bytes + count);
         self->senders.push_back(sender);
+        self->arrivals.push_back(arrival);
     }
     self->arrived.notify_all();
 }
@@ -287,6 +288,12 @@ std::vector<std::uint32_t> Recorder::Senders()
 {
     std::lock_guard<std::mutex> guard(lock);
     return senders;
+}
+
+std::vector<std::uint32_t> Recorder::Arrivals()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return arrivals;
 }
 
 std::vector<std::uint32_t> Recorder::EmptySenders()

@@ -62,12 +62,13 @@ private:
 class Recorder {
 public:
     static void Record(void* context, const std::uint8_t* bytes, std::size_t count,
-                       std::uint32_t sender);
+                       std::uint32_t sender, std::uint32_t arrival);
     static void RecordEmpty(void* context, std::uint32_t sender);
 
     bool WaitFor(std::size_t count, Milliseconds timeout);
     std::vector<Bytes> Datagrams();
     std::vector<std::uint32_t> Senders();
+    std::vector<std::uint32_t> Arrivals();
     std::vector<std::uint32_t> EmptySenders();
 
 private:
@@ -75,6 +76,7 @@ private:
     std::condition_variable arrived;
     std::vector<Bytes> datagrams;
     std::vector<std::uint32_t> senders;
+    std::vector<std::uint32_t> arrivals;
     std::vector<std::uint32_t> emptySenders;
 };
 

@@ -107,7 +107,7 @@ private:
     std::int32_t port = 0;
 };
 
-void NoHandler(void*, const std::uint8_t*, std::size_t, std::uint32_t) {}
+void NoHandler(void*, const std::uint8_t*, std::size_t, std::uint32_t, std::uint32_t) {}
 
 } // namespace
 

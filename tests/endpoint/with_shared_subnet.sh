@@ -4,13 +4,16 @@
 # ARP and whatever a card sends shows on its peer alone:
 #   eth0  10.220.0.1/22 brd 10.220.3.255   peer tap0
 #   eth1  10.220.0.2/22 brd 10.220.3.255   peer tap1
-# The namespace ends with the program.
+# The reverse-path filter is off, so datagrams from the subnet reach the
+# socket by either card. The namespace ends with the program.
 [ -n "${BASH_VERSION:-}" ] || exec bash "$0" "$@"
 source "$(dirname "$0")/../lab/lab.sh"
 lab_require_root "a private network namespace"
 lab_init || exit
 lab_ns_new shared || exit
 ns=$(lab_ns shared)
+ip netns exec "$ns" sysctl -q -w net.ipv4.conf.all.rp_filter=0 net.ipv4.conf.default.rp_filter=0 ||
+    exit
 for n in 0 1; do
     ip -n "$ns" link add eth$n type veth peer name tap$n &&
         ip -n "$ns" addr add 10.220.0.$((n + 1))/22 brd + dev eth$n &&

@@ -94,9 +94,9 @@ private:
             return;
         }
         if (!line.empty())
-            // Lines come from no network: no sender.
+            // Lines come from no network: no sender, no card.
             ForwardResponse(frame, reinterpret_cast<const std::uint8_t*>(line.data()), line.size(),
-                            0);
+                            0, 0);
     }
 
     std::atomic<bool> stop{false};
