@@ -70,69 +70,7 @@ wait "$xvfb" 2>/dev/null || true
 xvfb=
 
 echo "== medians against the targets"
-python3 - "$work/registry.json" "$work/panel.json" "$work/cards.json" <<'EOF'
-import json
-import os
-import sys
-
-median = {}
-for path in sys.argv[1:]:
-    if not os.path.exists(path):
-        continue
-    with open(path) as f:
-        for run in json.load(f).get("benchmarks", []):
-            if run.get("aggregate_name") == "median":
-                scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[run["time_unit"]]
-                median[run["run_name"]] = run["real_time"] * scale
-
-
-def show(ns):
-    for unit, size in (("ms", 1e6), ("us", 1e3)):
-        if ns >= size:
-            return "%.3f %s" % (ns / size, unit)
-    return "%.1f ns" % ns
-
-
-def ratio(label, numerator, denominator, limit):
-    if numerator not in median or denominator not in median:
-        print("%-52s not run" % label)
-        return
-    r = median[numerator] / median[denominator]
-    verdict = "met" if r <= limit else "MISSED"
-    print("%-52s %s / %s = %.2fx (target <= %gx) %s"
-          % (label, show(median[numerator]), show(median[denominator]), r, limit, verdict))
-
-
-def figure(label, name):
-    print("%-52s %s" % (label, show(median[name]) if name in median else "not run"))
-
-
-ratio("refresh, 10,000 cameras, same datagram",
-      "RefreshKnownCamera/cameras:10000/cycle:0",
-      "RefreshParseBaseline/cameras:10000/cycle:0", 1.5)
-ratio("refresh, 10,000 cameras, each in turn",
-      "RefreshKnownCamera/cameras:10000/cycle:1",
-      "RefreshParseBaseline/cameras:10000/cycle:1", 1.5)
-ratio("add 10,000 cameras vs 1,000", "AddCameras/10000", "AddCameras/1000", 20)
-ratio("draw 230x810, 10,000 tiles vs 10, at the top",
-      "DrawPanel/tiles:10000/middle:0", "DrawPanel/tiles:10/middle:0", 2)
-ratio("draw 230x810, 10,000 tiles vs 10, in the middle",
-      "DrawPanel/tiles:10000/middle:1", "DrawPanel/tiles:10/middle:1", 2)
-figure("sweep tick, 10,000 cameras, nothing expiring", "SweepTick/10000")
-figure("hit test, 10 tiles", "HitTest/10")
-figure("hit test, 10,000 tiles", "HitTest/10000")
-
-
-def below(label, name, limit_ns):
-    if name not in median:
-        print("%-52s not run" % label)
-        return
-    verdict = "met" if median[name] < limit_ns else "MISSED"
-    print("%-52s %s (target < %s) %s" % (label, show(median[name]), show(limit_ns), verdict))
-
-
-below("card list at each broadcast (getifaddrs)", "BroadcastCardList", 1e6)
-EOF
+python3 "$root/tests/lab/gbench.py" targets "$work/registry.json" "$work/panel.json" "$work/cards.json"
 
 echo "== card list under wine (GetAdaptersAddresses)"
 wine_prefix=$HOME/.cache/kovil-discovery/wine-prefix

@@ -56,6 +56,7 @@ ended=$EPOCHREALTIME
 echo "$started $ended $status" >"$out.time"
 INNER
 
+table() { python3 "$root/tests/lab/find_burst_table.py" "$@"; }
 results=$work/results.tsv
 : >"$results"
 failed=0
@@ -72,9 +73,8 @@ for ((run = 1; run <= runs; run++)); do
                     continue
                 fi
                 read -r started ended status <"$out.time"
-                listed=$(python3 -c 'import json, sys; print(len(json.load(open(sys.argv[1]))))' "$out")
-                seconds=$(python3 -c 'import sys; print("%.2f" % (float(sys.argv[2]) - float(sys.argv[1])))' \
-                    "$started" "$ended")
+                listed=$(table listed "$out")
+                seconds=$(table seconds "$started" "$ended")
                 echo "$count $pattern $timeout $run $listed $seconds $status" >>"$results"
                 echo "run $run: $count $pattern -t $timeout: listed $listed in $seconds s, exit $status"
             done
@@ -82,30 +82,7 @@ for ((run = 1; run <= runs; run++)); do
     done
 done
 
-python3 - "$results" <<'PY'
-import statistics
-import sys
-
-rows = {}
-for line in open(sys.argv[1]):
-    count, pattern, timeout, _, listed, seconds, status = line.split()
-    rows.setdefault((int(count), pattern, timeout), []).append(
-        (int(listed), float(seconds), int(status)))
-
-print()
-print("%5s %-8s %7s %7s %-11s %8s %6s" % ("N", "pattern", "timeout", "listed", "(min-max)",
-                                          "seconds", "exits"))
-for key in sorted(rows, key=lambda k: (k[0], k[1] != "spread", k[2])):
-    runs = rows[key]
-    listed = sorted(r[0] for r in runs)
-    print("%5d %-8s %7s %7d %-11s %8.2f %6s"
-          % (key[0], key[1], key[2], statistics.median_low(listed),
-             "(%d-%d)" % (listed[0], listed[-1]),
-             statistics.median_low(sorted(r[1] for r in runs)),
-             ",".join(sorted({str(r[2]) for r in runs}))))
-print("medians of %d run(s); listed: cameras in kovil-find's JSON listing; seconds:"
-      " kovil-find's wall time, start to exit" % max((len(r) for r in rows.values()), default=0))
-PY
+table table "$results"
 if ((failed > 0)); then
     echo "find-burst-bench: $failed run(s) failed" >&2
     exit 1

@@ -9,75 +9,12 @@ set -euo pipefail
 source "${KOVIL_LAB:?}/lab.sh"
 lab_begin KOVIL_FIND KOVIL_SIM
 lab_require_tools nft
-PY=/usr/bin/python3
 REPORTS=${KOVIL_ARTIFACTS:-$LAB_DIR}
 mkdir -p "$REPORTS"
 
-# Answers the first request it hears with datagrams that are no camera's
-# answer: COUNT of each of empty, not JSON, not an object and no ip, in that
-# order, round after round, each from the next of the SOURCES (addresses of
-# this host). Paced, so the tool's socket drops none. Writes to EXPECTED the
-# count and the latest eight senders (latest first) that each reason must
-# show, worked out from the order sent.
-cat >"$LAB_DIR/junk.py" <<'PY'
-import json, socket, sys, time
-
-count, sources, expected = int(sys.argv[1]), sys.argv[2].split(","), sys.argv[3]
-JUNK = [("empty", b""), ("not JSON", b"ip=10.201.0.50"),
-        ("not an object", b'["ip","10.201.0.50"]'), ("no ip", b'{"Name":"Cam","serial":"X"}')]
-listen = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-listen.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-listen.bind(("0.0.0.0", 4000))
-senders = []
-for source in sources:
-    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    s.bind((source, 0))
-    senders.append(s)
-print("ready", flush=True)
-_, tool = listen.recvfrom(65536)
-order = {reason: [] for reason, _ in JUNK}
-sent = 0
-for _ in range(count):
-    for reason, junk in JUNK:
-        source = sent % len(senders)
-        senders[source].sendto(junk, tool)
-        order[reason].append(sources[source])
-        sent += 1
-        if sent % 50 == 0:
-            time.sleep(0.002)
-latest = {}
-for reason, seen in order.items():
-    kept = []
-    for source in reversed(seen):
-        if source not in kept:
-            kept.append(source)
-    latest[reason] = {"count": len(seen), "sources": kept[:8]}
-with open(expected, "w") as f:
-    json.dump(latest, f)
-print("sent %d to %s:%d" % (sent, tool[0], tool[1]), flush=True)
-PY
-
-# Checks a JSON diagnosis; each check is one line of Python over `d`, the
-# report, and `x`, an extra JSON file if given. Prints what failed.
-cat >"$LAB_DIR/check.py" <<'PY'
-import json, sys
-
-with open(sys.argv[1]) as f:
-    text = f.read()
-d = json.loads(text)  # exactly one value, or this fails
-x = None
-checks = sys.argv[2:]
-if checks and checks[0].startswith("@"):
-    with open(checks.pop(0)[1:]) as f:
-        x = json.load(f)
-bad = [c for c in checks if not eval(c)]
-for c in bad:
-    print("does not hold: " + c, file=sys.stderr)
-if bad:
-    print(text, file=sys.stderr)
-sys.exit(1 if bad else 0)
-PY
-check() { "$PY" "$LAB_DIR/check.py" "$@"; }
+# A JSON diagnosis holds: each check is one line of Python over `d`, the
+# report, and `x`, an extra JSON file if given as @FILE. Prints what failed.
+check() { lab_read holds "$@"; }
 
 lab_bridge lan
 lab_host cam 10.201.0.11/24
@@ -134,18 +71,9 @@ lab_check "firewall: the requests were sent" check "$J" \
 lab_check "firewall: nothing was received, no camera listed" check "$J" \
   'd["received"]["datagrams"] == 0 and d["cameras"] == 0'
 # The camera got requests from the JSON run's port and answered them.
-ports() {
-  "$PY" - "$CAM_LOG" <<'PY'
-import json, sys
-seen = set()
-for e in map(json.loads, open(sys.argv[1])):
-    if e["event"] == "recv" and e["request"] and e["answered"] and e["src"].startswith("10.201.0.2:"):
-        seen.add(e["src"].split(":")[1])
-print(" ".join(sorted(seen)))
-PY
-}
+ports() { lab_read answered-ports "$CAM_LOG" 10.201.0.2; }
 got=$(ports)
-PORT=$("$PY" -c 'import json,sys; print(json.load(open(sys.argv[1]))["port"])' "$J")
+PORT=$(lab_read field "$J" port)
 lab_check "firewall: the camera answered requests from port $PORT (answered from: $got)" \
   eval '[[ " $got " == *" $PORT "* ]]'
 lab_check "firewall: the hint names that port" check "$J" \
@@ -167,10 +95,13 @@ for n in 51 52 53 54 55 56 57 58; do
 done
 lab_host tool 10.201.0.3/24
 # junk_run COUNT SOURCES NAME SECONDS [ARG...]: one run of kovil-find
-# against a new junk sender, its output in $LAB_DIR/NAME.out.
+# against a new junk sender, its output in $LAB_DIR/NAME.out. The sender
+# answers the first request with COUNT rounds of datagrams that are no
+# camera's answer, from SOURCES in turn, and writes what each reason of the
+# report must show to NAME-expected.json.
 junk_run() {
   local pid
-  pid=$(lab_ns_bg junk "$LAB_DIR/$3-junk.out" "$PY" "$LAB_DIR/junk.py" "$1" "$2" \
+  pid=$(lab_ns_bg junk "$LAB_DIR/$3-junk.out" /usr/bin/python3 "$KOVIL_LAB/junk_sender.py" "$1" "$2" \
     "$LAB_DIR/$3-expected.json")
   lab_must "$3: the junk sender listens" lab_wait_for 10 grep -q '^ready' "$LAB_DIR/$3-junk.out"
   lab_ns_exec tool timeout 30 "$KOVIL_FIND" --diagnose -t "$4" "${@:5}" \
@@ -202,9 +133,5 @@ lab_check "flood: each reason's count is exact (2,500) and keeps the latest 8 se
   'all(x[r]["count"] == 2500 and len(x[r]["sources"]) == 8 for r in x)'
 lab_check "flood: 10,000 rejected besides the camera's answers" check "$J" \
   'd["received"]["datagrams"] - d["received"]["answers"] == 10000'
-lab_ns_exec tool "$PY" -c '
-import json, sys
-d = json.load(open(sys.argv[1]))
-print("--- kovil-find --diagnose -f json -t 4 (flood, rejections and hints)")
-print(json.dumps(d["received"]))
-print(json.dumps(d["hints"]))' "$J"
+echo "--- kovil-find --diagnose -f json -t 4 (flood, rejections and hints)"
+lab_read rejections "$J"

@@ -13,26 +13,9 @@ check() { "$PY" "$HERE/find_checks.py" "$@"; }
 # cameras' names here are UTF-8, so any locale gives the same order.
 export LC_ALL=C
 
-# ESC sequences that set the title, clear the screen and colour the rest;
-# comma, quotes and a line break; formulas; C1 CSI and DEL; bytes that are
-# no UTF-8 (lone surrogates stand for them); a name of 200 characters, wide
-# ones among them.
-LONG=$("$PY" -c 'print("Ж" * 100 + "監視" * 25 + "é" * 50)')
+# Cameras whose texts attack a terminal, a spreadsheet and a UTF-8 reader.
 CONFIG=$LAB_DIR/cameras.json
-"$PY" - "$CONFIG" "$LONG" <<'PY'
-import json, sys
-cameras = [
-    {"ip": "127.0.0.11", "Name": "\x1b]0;pwned\x07\x1b[2J\x1b[31mRed alert\x1b[0m",
-     "Location": 'Hall "A", floor 2\nrow 3', "serial": "KV-ESC\x1b[8m"},
-    {"ip": "127.0.0.12", "Name": "=cmd|' /C calc'!A0",
-     "Location": "+SUM(A1)\x9b2J\x7f", "serial": "-42"},
-    {"ip": "127.0.0.13", "Name": sys.argv[2],
-     "Location": "Caf\udce9 \udcff\udcfe", "serial": "@KV-\udced\udca0\udc80"},
-]
-assert len(cameras[2]["Name"]) == 200
-with open(sys.argv[1], "w") as f:
-    json.dump(cameras, f)
-PY
+"$PY" "$KOVIL_LAB/hostile_cameras.py" listing "$CONFIG"
 
 lab_ns_loopback app
 SIM_LOG=$LAB_DIR/sim.jsonl

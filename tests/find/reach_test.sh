@@ -8,7 +8,6 @@ set -euo pipefail
 source "${KOVIL_LAB:?}/lab.sh"
 lab_begin KOVIL_FIND KOVIL_SIM
 lab_require_tools nft
-PY=/usr/bin/python3
 
 lab_bridge lan
 lab_host app 10.201.0.1/24 lan
@@ -32,7 +31,7 @@ OUT=$LAB_DIR/out
 listed() {
   local status=0
   lab_ns_exec app "$KOVIL_FIND" -f json "$@" >"$OUT" 2>"$LAB_DIR/err" || status=$?
-  "$PY" -c 'import json, sys; print(" ".join(c["serial"] for c in json.load(open(sys.argv[1]))))' "$OUT"
+  lab_read serials "$OUT"
   echo "exit $status"
 }
 
@@ -49,26 +48,11 @@ lab_check "nothing on stderr" test ! -s "$LAB_DIR/err"
 
 # Requests the cameras got in that run: the destination and the seconds
 # from the first.
-requests() {
-  "$PY" - "$1" <<'PY'
-import json, sys
-got = [e for e in map(json.loads, open(sys.argv[1])) if e["event"] == "recv" and e["request"]]
-print(" ".join("%s@%.1f" % (e["dst"], e["time"] - got[0]["time"]) for e in got))
-PY
-}
+requests() { lab_read request-times "$1"; }
 near=$(requests "$NEAR_LOG")
 far=$(requests "$FAR_LOG")
 # 2.5 s: each destination given asked at 0, 1 and 2 s.
-paced() {
-  "$PY" - "$@" <<'PY'
-import sys
-got = [g.split("@") for g in sys.argv[1].split()]
-want = sys.argv[2:]
-ok = len(got) == 3 * len(want) and all(
-    sorted(d for d, t in got if abs(float(t) - i) < 0.2) == sorted(want) for i in range(3))
-sys.exit(0 if ok else 1)
-PY
-}
+paced() { lab_read paced "$@"; }
 lab_check "the camera beside got the limited and the subnet broadcast at 0, 1 and 2 s ($near)" \
   paced "$near" 255.255.255.255:4000 10.201.0.255:4000
 lab_check "the camera behind the router got its request at 0, 1 and 2 s ($far)" \
@@ -97,7 +81,7 @@ lab_must "the laptop's cameras listen" lab_wait_for 10 eval \
   'grep -q "^ready" "$LAB_DIR/left.out" && grep -q "^ready" "$LAB_DIR/right.out"'
 status=0
 lab_ns_exec laptop "$KOVIL_FIND" -f json -t 1.5 >"$OUT" 2>"$LAB_DIR/err" || status=$?
-got=$("$PY" -c 'import json, sys; print(" ".join(c["serial"] for c in json.load(open(sys.argv[1]))))' "$OUT")
+got=$(lab_read serials "$OUT")
 lab_check "the laptop lists the cameras on both cards, exit $status ($got)" \
   test "$got $status" = "KV-LEFT KV-RIGHT 0"
 lab_check "no error for the broadcast that cannot go out" test ! -s "$LAB_DIR/err"
@@ -114,7 +98,7 @@ lab_ns_exec laptop nft add rule ip kovil_find out ip daddr 10.204.0.255 udp dpor
 status=0
 lab_ns_exec laptop "$KOVIL_FIND" -f json -t 2.5 >"$OUT" 2>"$LAB_DIR/err" || status=$?
 lab_ns_exec laptop nft delete table ip kovil_find
-got=$("$PY" -c 'import json, sys; print(" ".join(c["serial"] for c in json.load(open(sys.argv[1]))))' "$OUT")
+got=$(lab_read serials "$OUT")
 lab_check "with one card's sends failing, the other's camera is listed, exit $status ($got)" \
   test "$got $status" = "KV-LEFT 0"
 lab_check "the failing card is named once on stderr, in three rounds ($(tr '\n' '|' <"$LAB_DIR/err"))" \

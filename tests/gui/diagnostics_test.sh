@@ -8,7 +8,6 @@ set -euo pipefail
 source "${KOVIL_LAB:?}/lab.sh"
 lab_require_tools Xvfb xdotool import convert xclip
 lab_begin KOVIL_APP KOVIL_SIM KOVIL_ARTIFACTS
-PY=/usr/bin/python3
 export XDG_CONFIG_HOME=$LAB_DIR/config # no typed addresses from elsewhere
 
 lab_bridge lan
@@ -67,16 +66,7 @@ sleep 1.2 # one refresh at least
 lab_shot "$LAB_DIR/dialog.ppm" "$DIALOG"
 lab_keep "$LAB_DIR/dialog.ppm" diagnostics-dialog.png
 # Text is drawn: a good share of the text area is not its background.
-lab_check "the dialog shows text" "$PY" - "$LAB_DIR/dialog.ppm" <<'PY'
-import os, sys
-sys.path.insert(0, os.environ["KOVIL_LAB"])
-from shots import read_image
-w, h, rgb = read_image(sys.argv[1])
-dark = sum(1 for y in range(10, h // 2) for x in range(10, w - 10)
-           if sum(rgb[(y * w + x) * 3:(y * w + x) * 3 + 3]) < 300)
-print("dark pixels in the upper text area: %d" % dark)
-sys.exit(0 if dark > 500 else 1)
-PY
+lab_check "the dialog shows text" lab_read text-drawn "$LAB_DIR/dialog.ppm"
 
 copy_report
 printf -- '--- the dialog, copied\n%s\n' "$REPORT"

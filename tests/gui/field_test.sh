@@ -9,179 +9,6 @@ set -euo pipefail
 source "${KOVIL_LAB:?}/lab.sh"
 lab_require_tools Xvfb xdotool import convert xclip
 lab_begin KOVIL_PANEL_HOST KOVIL_SIM KOVIL_ARTIFACTS
-PY=/usr/bin/python3
-
-# Reads the pane out of screenshots, the X server's cursor and popups.
-cat >"$LAB_DIR/field.py" <<'PY'
-import hashlib, os, sys
-
-sys.path.insert(0, os.environ["KOVIL_LAB"])
-from shots import BAR, SELECTED, TILE, fail, main, read_image
-
-
-def px(image, x, y):
-    w, _, rgb = image
-    i = (y * w + x) * 3
-    return tuple(rgb[i:i + 3])
-
-
-def bar_top(image):
-    top = image[1]
-    while top > 0 and px(image, 0, top - 1) == BAR:
-        top -= 1
-    return top
-
-
-def runs(path, x=200):
-    """The tile runs above the bar in column x (200, clear of the labels
-    and the rounded corners): "top-end:grey"."""
-    image = read_image(path)
-    out, top = [], bar_top(image)
-    for y in range(top):
-        p = px(image, int(x), y)
-        if p not in (TILE, SELECTED):
-            continue
-        if out and out[-1][1] == y and out[-1][2] == p[0]:
-            out[-1][1] = y + 1
-        else:
-            out.append([y, y + 1, p[0]])
-    print(" ".join("%d-%d:%d" % tuple(r) for r in out))
-
-
-def bar(path):
-    print(bar_top(read_image(path)))
-
-
-def same(a, b, height):
-    # Left of the overlay scroll indicator, which comes and goes by itself.
-    ia, ib = read_image(a), read_image(b)
-    wa = ia[0] * 3
-    for y in range(int(height)):
-        if ia[2][y * wa:y * wa + 224 * 3] != ib[2][y * wa:y * wa + 224 * 3]:
-            fail("the pane differs from row %d on" % y)
-
-
-def cursor():
-    """The sprite's size and a hash of its pixels."""
-    from Xlib import display
-
-    d = display.Display()
-    d.xfixes_query_version()
-    image = d.xfixes_get_cursor_image(d.screen().root)
-    pixels = hashlib.md5(repr(list(image.cursor_image)).encode()).hexdigest()[:12]
-    print("%dx%d-%s" % (image.width, image.height, pixels))
-
-
-def popups():
-    """Mapped override-redirect windows on the screen (menus, tooltips),
-    the topmost first: "x y w h"."""
-    from Xlib import X, display
-
-    d = display.Display()
-    found = []
-    for w in d.screen().root.query_tree().children:
-        a = w.get_attributes()
-        if a.override_redirect and a.map_state == X.IsViewable:
-            g = w.get_geometry()
-            # GTK keeps a 10x10 window of its own off the screen.
-            if g.x + g.width > 0 and g.y + g.height > 0:
-                found.append("%d %d %d %d" % (g.x, g.y, g.width, g.height))
-    print("\n".join(reversed(found)))
-
-
-def page_times(log, kind, url):
-    """Times of the host's page events of one kind and address."""
-    for line in open(log):
-        f = line.split()
-        if len(f) >= 4 and f[0] == "page" and f[2] == kind and f[3] == url:
-            print(f[1])
-
-
-def event_order(log, old, new):
-    """The web view's events from the superseded load's error on: the
-    error, at once a "loaded" that already names the new page, then the
-    new page's "navigating", and its own "loaded" last."""
-    events = [l.split()[2:5] for l in open(log) if l.startswith("page ")]
-    starts = [i for i, e in enumerate(events) if e[:2] == ["error", old]]
-    if not starts:
-        fail("no error event for %s" % old)
-    seen = [" ".join(e) for e in events[starts[-1]:]]
-    print("events from the superseded load's end:", "; ".join(seen))
-    kinds = [(e[0], e[1]) for e in events[starts[-1]:]]
-    want = [("error", old), ("loaded", new)]
-    if kinds[:2] != want:
-        fail("the first two events are not %s" % want)
-    rest = kinds[2:]
-    if ("navigating", new) not in rest:
-        fail("no navigating event for %s" % new)
-    if ("loaded", new) not in rest[rest.index(("navigating", new)):]:
-        fail("no loaded event for %s after its navigating" % new)
-
-
-def server_times(log, kind, address):
-    for line in open(log):
-        f = line.split()
-        if f[0] == kind and f[1] == address:
-            print(f[3])
-
-
-if __name__ == "__main__":
-    main(globals())
-PY
-field() { "$PY" "$LAB_DIR/field.py" "$@"; }
-
-# A page server that answers each GET after a delay, logging "start" and
-# "end" lines; "/" on a redirecting address sends the engine on to "/final".
-cat >"$LAB_DIR/slow_page.py" <<'PY'
-import http.server, socketserver, sys, threading, time
-
-delay, log = float(sys.argv[1]), open(sys.argv[2], "a", buffering=1)
-
-
-class Handler(http.server.BaseHTTPRequestHandler):
-    def do_GET(self):
-        host = self.server.server_address[0]
-        log.write("start %s %s %.3f\n" % (host, self.path, time.time()))
-        time.sleep(delay)
-        try:
-            if self.server.redirect and self.path == "/":
-                self.send_response(302)
-                self.send_header("Location", "/final")
-                self.send_header("Content-Length", "0")
-                self.end_headers()
-            else:
-                body = b"<html><body style='background:#c0e0c0'>slow page</body></html>"
-                self.send_response(200)
-                self.send_header("Content-Type", "text/html")
-                self.send_header("Content-Length", str(len(body)))
-                self.send_header("Cache-Control", "no-store")
-                self.end_headers()
-                self.wfile.write(body)
-        except OSError:
-            pass  # the engine gave up on a superseded load
-        log.write("end %s %s %.3f\n" % (host, self.path, time.time()))
-
-    def log_message(self, *args):
-        pass
-
-
-class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
-    daemon_threads = True
-
-    def server_bind(self):  # no name look-up: there is no DNS in the namespace
-        socketserver.TCPServer.server_bind(self)
-        self.server_name, self.server_port = self.server_address[:2]
-
-
-for arg in sys.argv[3:]:
-    address, _, kind = arg.partition("=")
-    server = Server((address, 80), Handler)
-    server.redirect = kind == "redirect"
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-print("ready", flush=True)
-threading.Event().wait()
-PY
-
 # The cameras in display order: NAME IP LOCATION SERIAL. The first one's
 # texts would split a row and run as a formula in a spreadsheet.
 NAMES=("=Formula cam")
@@ -204,7 +31,8 @@ for ((i = 1; i <= 14; i++)); do
 done
 lab_ns_bg net "$LAB_DIR/sim.err" "$KOVIL_SIM" --port 0 --http --log "$LAB_DIR/sim.log" \
     "${sims[@]}" >/dev/null
-lab_ns_bg net "$LAB_DIR/slow.out" "$PY" "$LAB_DIR/slow_page.py" 2 "$LAB_DIR/slow.log" \
+# A page server that answers each GET after 2 s; "/" on .23 redirects.
+lab_ns_bg net "$LAB_DIR/slow.out" /usr/bin/python3 "$KOVIL_LAB/slow_page.py" 2 "$LAB_DIR/slow.log" \
     127.0.0.21 127.0.0.22 127.0.0.23=redirect >/dev/null
 lab_must "the simulator serves its pages" lab_wait_for 20 grep -q '^ready:' "$LAB_DIR/sim.err"
 lab_must "the slow page server listens" lab_wait_for 20 grep -q '^ready' "$LAB_DIR/slow.out"
@@ -223,13 +51,15 @@ camera() { # INDEX
 
 SHOT=$LAB_DIR/now.ppm
 shot() { timeout 20 import -window "$W" -depth 8 "ppm:${1:-$SHOT}"; }
-runs() { shot && field runs "$SHOT"; }
+# The tile runs above the bar down column X (default 200): "TOP-END:GREY".
+tile_runs() { lab_read tile-runs "$@" --above-bar; }
+runs() { shot && tile_runs "$SHOT"; }
 runs_are() { [[ $(runs) == "$1" ]]; }
 await_runs() { # DESC SECONDS WANT
     if lab_wait_for "$2" runs_are "$3"; then
         lab_pass "$1"
     else
-        lab_fail "$1: wanted '$3', saw '$(field runs "$SHOT")'"
+        lab_fail "$1: wanted '$3', saw '$(tile_runs "$SHOT")'"
     fi
 }
 click() { xdotool mousemove --window "$W" "$1" "$2" click "${3:-1}"; }
@@ -238,7 +68,7 @@ got_page() { grep -q "\"dst\": \"$1:80\", \"method\": \"GET\", \"path\": \"/\"" 
 gets_of() { grep -c "\"dst\": \"$1:80\", \"method\": \"GET\"" "$LAB_DIR/sim.log" || true; }
 clipboard() { timeout 5 xclip -o -selection clipboard 2>/dev/null; }
 clipboard_is() { [[ $(clipboard) == "$1" ]]; }
-popups() { field popups; }
+popups() { lab_xwin popups; }
 no_popup() { [[ -z $(popups) ]]; }
 popup_shown() { [[ -n $(popups) ]]; }
 alive() { kill -0 "$HOST" 2>/dev/null; }
@@ -277,7 +107,8 @@ key Escape
 lab_wait_for 3 no_popup || true
 
 for i in 16 3 0 9 17 1 12 5 14 2 7 15 11 4 13 6 10 8; do camera "$i"; done
-bar_top=$(shot && field bar "$SHOT")
+shot
+read -r bar_top _ < <(lab_read bar "$SHOT")
 page_rows=$((bar_top / 110))
 echo "bar top $bar_top, $page_rows rows to a page"
 # The tile runs of the list at the top, place SEL selected.
@@ -316,9 +147,9 @@ last_shown() {
     ((end - top == 100 && end + 10 <= bar_top && top > 10))
 }
 if lab_wait_for 3 last_shown; then
-    lab_pass "End selects the last tile and scrolls it into view: $(field runs "$SHOT")"
+    lab_pass "End selects the last tile and scrolls it into view: $(tile_runs "$SHOT")"
 else
-    lab_fail "End: the last tile is not selected and shown whole: $(field runs "$SHOT")"
+    lab_fail "End: the last tile is not selected and shown whole: $(tile_runs "$SHOT")"
 fi
 keep_end=$LAB_DIR/end.ppm
 cp "$SHOT" "$keep_end"
@@ -343,9 +174,9 @@ await_sel() { # DESC PLACE: the selected tile is at place PLACE, shown whole
         ((offset >= 0 && offset % 10 == 0))
     }
     if lab_wait_for 3 sel_at; then
-        lab_pass "$1: $(field runs "$SHOT")"
+        lab_pass "$1: $(tile_runs "$SHOT")"
     else
-        lab_fail "$1: saw '$(field runs "$SHOT")'"
+        lab_fail "$1: saw '$(tile_runs "$SHOT")'"
     fi
 }
 await_sel "PageDown moves a page ($page_rows rows) and shows the tile" "$page_rows"
@@ -366,7 +197,7 @@ shot "$kept"
 echo '{"ip":"127.0.1.199","Name":"Zz late","Location":"Lab","serial":"KV-Z"}' >&"$FEED"
 sleep 2.5 # two ticks: the new tile is laid out
 shot
-lab_check "a new camera leaves the scrolled view where it was" field same "$kept" "$SHOT" "$bar_top"
+lab_check "a new camera leaves the scrolled view where it was" lab_read same "$kept" 0 "$SHOT" 0 "$bar_top"
 
 # The context menu on a tile: it selects the tile without loading its page.
 xdotool windowfocus --sync "$W"
@@ -387,9 +218,8 @@ timeout 20 import -window root -depth 8 "ppm:$LAB_DIR/menu.ppm"
 convert "$LAB_DIR/menu.ppm" -crop "$((mx + mw + 160))x$((my + mh + 40 - 110))+0+110" \
     +repage "$KOVIL_ARTIFACTS/context-menu.png"
 # Column x 18, left of the menu, which opens at the pointer.
-lab_check "the right-click selects the tile under it" \
-    bash -c '[[ $("$1" "$2/field.py" runs "$3" 18) == "$4" ]]' _ "$PY" "$LAB_DIR" "$LAB_DIR/menu.ppm" \
-    "$(top_runs 1)"
+menu_runs() { [[ $(tile_runs "$LAB_DIR/menu.ppm" 18) == "$1" ]]; }
+lab_check "the right-click selects the tile under it" menu_runs "$(top_runs 1)"
 # Open Page, Open in Browser, Copy Address, Copy All Cameras.
 key Down Down Down Down Return
 table() {
@@ -513,13 +343,13 @@ click 5 300 # the margin: the focus, no tile
 await_focus "a click in the margin gives the list the focus" "wxScrolledWindow "
 key End
 lab_must "scrolled to the end" lab_wait_for 3 last_shown
-end_runs=$(field runs "$SHOT")
+end_runs=$(tile_runs "$SHOT")
 last_top=${end_runs##* }
 last_top=${last_top%%-*}
 y_of() { echo $((last_top - 110 * (COUNT - $1) + 50)); } # the middle of place N; Zz late is last
 xdotool mousemove --window "$W" 800 400
 sleep 0.5
-idle=$(field cursor)
+idle=$(lab_xwin cursor)
 echo "idle cursor over the web view: $idle"
 # Polls the sprite until it is the idle one again; sets FIRST_IDLE to that
 # time and BUSY_SEEN to the busy samples before it.
@@ -528,7 +358,7 @@ busy_until_idle() { # SECONDS
     FIRST_IDLE=
     BUSY_SEEN=0
     while (($(date +%s) < deadline)); do
-        if [[ $(field cursor) == "$idle" ]]; then
+        if [[ $(lab_xwin cursor) == "$idle" ]]; then
             FIRST_IDLE=$(lab_now)
             return 0
         fi
@@ -537,7 +367,7 @@ busy_until_idle() { # SECONDS
     done
     return 1
 }
-last_end() { field server-times "$LAB_DIR/slow.log" end "$1" | tail -1; }
+last_end() { lab_read server-times "$LAB_DIR/slow.log" end "$1" | tail -1; }
 open_slow() { # PLACE: click its tile, then rest the pointer on the web view
     click 115 "$(y_of "$1")"
     xdotool mousemove --window "$W" 800 400
@@ -556,11 +386,11 @@ else
     lab_fail "the busy cursor was still up 10 s after the second click"
 fi
 lab_check "the superseded load ends in the order the rule relies on" \
-    field event-order "$LAB_DIR/host.log" http://127.0.0.21/ http://127.0.0.22/
+    lab_read event-order "$LAB_DIR/host.log" http://127.0.0.21/ http://127.0.0.22/
 code=$(awk '$1 == "page" && $3 == "error" && $4 == "http://127.0.0.21/" { c = $5 } END { print c }' \
     "$LAB_DIR/host.log")
 lab_check "its error is 'other' (7), not 'cancelled' (6)" [ "$code" = 7 ]
-b_loaded=($(field page-times "$LAB_DIR/host.log" loaded http://127.0.0.22/))
+b_loaded=($(lab_read page-times "$LAB_DIR/host.log" loaded http://127.0.0.22/))
 echo "Slow B 'loaded' events at ${b_loaded[*]}"
 lab_check "the early 'loaded' with the new address comes a second or more before the page ends" \
     lab_between "$b_end" "${b_loaded[0]:-0}" 1 10

@@ -9,94 +9,6 @@ set -euo pipefail
 source "${KOVIL_LAB:?}/lab.sh"
 lab_require_tools Xvfb xdotool import convert nft
 lab_begin KOVIL_APP KOVIL_SIM KOVIL_ARTIFACTS
-PY=/usr/bin/python3
-
-# Checks of the simulators' logs that only this test makes.
-cat >"$LAB_DIR/reach.py" <<'PY'
-import os, sys
-
-sys.path.insert(0, os.environ["KOVIL_LAB"])
-from shots import REQUEST, events, fail, main
-
-
-def requests(log, since):
-    got = [e for e in events(log, "recv") if e["time"] >= float(since)]
-    for e in got:
-        if bytes.fromhex(e["hex"]) != REQUEST:
-            fail("%s: not the request: %s" % (log, e["hex"]))
-    return got
-
-
-def got_from(log, since, dst, src):
-    """Requests since SINCE to DST:4000, at least one, all from SRC."""
-    got = [e for e in requests(log, since) if e["dst"] == dst + ":4000"]
-    print("%s: %d to %s" % (os.path.basename(log), len(got), dst))
-    if not got:
-        fail("no request to %s:4000" % dst)
-    wrong = {e["src"].split(":")[0] for e in got} - {src}
-    if wrong:
-        fail("requests to %s came from %s, not from %s" % (dst, sorted(wrong), src))
-
-
-def first_within(log, since, dst, limit):
-    """The first request to DST:4000 came at most LIMIT s after SINCE."""
-    got = [e["time"] for e in requests(log, since) if e["dst"] == dst + ":4000"]
-    if not got:
-        fail("no request to %s:4000" % dst)
-    took = got[0] - float(since)
-    print("%s: the first request to %s %.3f s after" % (os.path.basename(log), dst, took))
-    if took > float(limit):
-        fail("it came %.3f s after, more than %s" % (took, limit))
-
-
-def none_to(log, since, dst):
-    got = [e for e in requests(log, since) if e["dst"] == dst + ":4000"]
-    if got:
-        fail("%d requests to %s" % (len(got), dst))
-
-
-def count(log, since):
-    print(len(requests(log, since)))
-
-
-def count_to(log, since, dst):
-    print(sum(1 for e in requests(log, since) if e["dst"] == dst + ":4000"))
-
-
-def last_time(log):
-    got = events(log, "recv")
-    print("%.6f" % (got[-1]["time"] if got else 0))
-
-
-def once_per_broadcast(log, dst, tool, broadcasts, entered):
-    """The first request to DST comes within a second of the entry, and
-    each whole broadcast period after it holds exactly one, all from the
-    tool. BROADCASTS is the log of a camera that hears 255.255.255.255;
-    its times, less 0.5 s for the way through the router, mark the periods."""
-    entered = float(entered)
-    marks = [e["time"] - 0.5 for e in requests(broadcasts, entered + 1.5)
-             if e["dst"] == "255.255.255.255:4000"]
-    own = [e for e in requests(log, entered) if e["dst"] == dst + ":4000"]
-    wrong = {e["src"].split(":")[0] for e in own} - {tool}
-    if wrong:
-        fail("range requests came from %s" % sorted(wrong))
-    if len(marks) < 3:
-        fail("saw %d broadcasts after the entry" % len(marks))
-    counts = [sum(1 for e in own if start <= e["time"] < end)
-              for start, end in zip(marks, marks[1:])]
-    first = min(e["time"] for e in own) if own else entered + 1e9
-    print("%s: the first request %.3f s after the entry; one a broadcast period: %s"
-          % (os.path.basename(log), first - entered, counts))
-    if first - entered > 1.0:
-        fail("the first request came more than a second after the entry")
-    if counts != [1] * len(counts):
-        fail("want one request per broadcast period")
-
-
-if __name__ == "__main__":
-    main(globals())
-PY
-reach() { "$PY" "$LAB_DIR/reach.py" "$@"; }
 
 # N tiles at the top of the pane, the other places empty.
 TILES=
@@ -171,13 +83,13 @@ start_app 1
 tiles_within 2 2.5 "$START" "no gateway, two cards"
 lab_screenshot "$KOVIL_ARTIFACTS/reach-two-cards.png"
 lab_check "the first card's camera got the request at its subnet's broadcast, from 10.201.0.1" \
-  reach got-from "$(log 11)" "$START" 10.201.0.255 10.201.0.1
+  lab_read got-from "$(log 11)" "$START" 10.201.0.255 10.201.0.1
 lab_check "the second card's camera got it at its subnet's broadcast, from 10.202.0.1" \
-  reach got-from "$(log 21)" "$START" 10.202.0.255 10.202.0.1
+  lab_read got-from "$(log 21)" "$START" 10.202.0.255 10.202.0.1
 lab_check "with no route 255.255.255.255 reached no camera" \
-  reach none-to "$(log 11)" "$START" 255.255.255.255
+  lab_read none-to "$(log 11)" "$START" 255.255.255.255
 lab_check "nothing reached the cameras behind the router" \
-  test "$(reach count "$(log 41)" 0)$(reach count "$(log 42)" 0)" == 00
+  test "$(lab_read count-since "$(log 41)" 0)$(lab_read count-since "$(log 42)" 0)" == 00
 lab_check "no card failed" test "$(grep -c 'not sent' "$LAB_DIR/app1.err")" -eq 0
 close_app "closing ends the program within 3 s with status 0" 3
 
@@ -186,11 +98,11 @@ lab_ns_exec tool ip route add default via 10.201.0.254 dev eth0
 start_app 2
 tiles_within 2 2.5 "$START" "default route via the first card"
 lab_check "the first card's camera still gets the request at 255.255.255.255, from 10.201.0.1" \
-  reach got-from "$(log 11)" "$START" 255.255.255.255 10.201.0.1
+  lab_read got-from "$(log 11)" "$START" 255.255.255.255 10.201.0.1
 lab_check "and at its subnet's broadcast" \
-  reach got-from "$(log 11)" "$START" 10.201.0.255 10.201.0.1
+  lab_read got-from "$(log 11)" "$START" 10.201.0.255 10.201.0.1
 lab_check "the second card's camera got it at its subnet's broadcast, from 10.202.0.1" \
-  reach got-from "$(log 21)" "$START" 10.202.0.255 10.202.0.1
+  lab_read got-from "$(log 21)" "$START" 10.202.0.255 10.202.0.1
 
 # A third card plugged in while the program runs.
 plugged=$(lab_now)
@@ -199,9 +111,9 @@ lab_card tool lan3 eth2 10.203.0.1/24
 # follows with the panel's next one-second refresh.
 tiles_within 3 9.5 "$plugged" "a card plugged in"
 lab_check "the card's subnet got the request within one broadcast period" \
-  reach first-within "$(log 31)" "$plugged" 10.203.0.255 8.2
+  lab_read first-within "$(log 31)" "$plugged" 10.203.0.255 8.2
 lab_check "its camera got the request at its subnet's broadcast, from 10.203.0.1" \
-  reach got-from "$(log 31)" "$plugged" 10.203.0.255 10.203.0.1
+  lab_read got-from "$(log 31)" "$plugged" 10.203.0.255 10.203.0.1
 
 # Detect Camera, as acceptance_test.sh drives it.
 lab_shot "$LAB_DIR/pane.ppm" root 230x810+0+0
@@ -237,7 +149,7 @@ else
 fi
 sleep 1.5
 lab_check "the refused range added nothing: no request reached the router's cameras" \
-  test "$(reach count "$(log 41)" "$refused")$(reach count "$(log 42)" "$refused")" == 00
+  test "$(lab_read count-since "$(log 41)" "$refused")$(lab_read count-since "$(log 42)" "$refused")" == 00
 
 lab_must "Detect Camera opens its dialog again" open_detect
 xdotool type --delay 20 " 10.204.0.0/22 "
@@ -251,28 +163,28 @@ lab_ns_exec tool nft add table ip kovil_reach
 lab_ns_exec tool nft add chain ip kovil_reach out '{ type filter hook output priority 0; }'
 lab_ns_exec tool nft add rule ip kovil_reach out ip daddr 10.202.0.255 udp dport 4000 drop
 blocked=$(lab_now)
-two_broadcasts() { (($(reach count-to "$(log 11)" "$blocked" 255.255.255.255) >= 2)); }
+two_broadcasts() { (($(lab_read count-to "$(log 11)" "$blocked" 255.255.255.255) >= 2)); }
 lab_must "two more broadcasts" lab_wait_for 20 two_broadcasts
 lab_ns_exec tool nft delete table ip kovil_reach
 lab_check "the failing card is named once on standard error" \
   test "$(grep -c 'request to 10\.202\.0\.255 on eth1 (10\.202\.0\.1/24) not sent' "$LAB_DIR/app2.err")" -eq 1
 echo "standard error: $(cat "$LAB_DIR/app2.err")"
 lab_check "the other cards' subnets got their requests meanwhile" \
-  reach got-from "$(log 11)" "$blocked" 10.201.0.255 10.201.0.1
+  lab_read got-from "$(log 11)" "$blocked" 10.201.0.255 10.201.0.1
 whole_periods() {
-  (($(reach count-to "$(log 11)" "$("$PY" -c 'import sys; print(float(sys.argv[1]) + 1.5)' "$entered")" \
+  (($(lab_read count-to "$(log 11)" "$(awk -v t="$entered" 'BEGIN { printf "%.6f", t + 1.5 }')" \
     255.255.255.255) >= 3))
 }
 lab_must "two whole broadcast periods after the range" lab_wait_for 30 whole_periods
 lab_check "camera .41 behind the router: one request per broadcast, from 10.201.0.1" \
-  reach once-per-broadcast "$(log 41)" 10.204.0.41 10.201.0.1 "$(log 11)" "$entered"
+  lab_read once-per-broadcast "$(log 41)" 10.204.0.41 10.201.0.1 "$(log 11)" "$entered"
 lab_check "camera .77 behind the router: one request per broadcast, from 10.201.0.1" \
-  reach once-per-broadcast "$(log 42)" 10.204.0.77 10.201.0.1 "$(log 11)" "$entered"
+  lab_read once-per-broadcast "$(log 42)" 10.204.0.77 10.201.0.1 "$(log 11)" "$entered"
 
 # Closed right after a round begins: .41 is asked in its first cycle of
 # 100 hosts, and the 1,022 hosts take 11 cycles.
-asked=$(reach count-to "$(log 41)" 0 10.204.0.41)
-round_began() { (($(reach count-to "$(log 41)" 0 10.204.0.41) > asked)); }
+asked=$(lab_read count-to "$(log 41)" 0 10.204.0.41)
+round_began() { (($(lab_read count-to "$(log 41)" 0 10.204.0.41) > asked)); }
 lab_must "the next round reached .41" lab_wait_for 10 round_began
 close_app "closing during the sweep ends the program within a second with status 0" 1
 lab_check "no camera got anything in the second after the program ended" \

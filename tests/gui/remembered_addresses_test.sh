@@ -9,7 +9,6 @@ set -euo pipefail
 source "${KOVIL_LAB:?}/lab.sh"
 lab_require_tools Xvfb xdotool import convert
 lab_begin KOVIL_APP KOVIL_SIM KOVIL_ARTIFACTS
-PY=/usr/bin/python3
 
 export XDG_CONFIG_HOME=$LAB_DIR/config
 CONF=$XDG_CONFIG_HOME/kovil-discovery/kovil-discovery.conf
@@ -36,21 +35,8 @@ lab_xvfb
 
 requests() { lab_read count "$LAB_DIR/$1.log"; }
 # Requests to CAM from the tool after epoch second WHEN.
-requests_since() {
-    "$PY" - "$LAB_DIR/$1.log" "$2" <<'PY'
-import json, sys
-log, since = sys.argv[1], float(sys.argv[2])
-print(sum(1 for e in map(json.loads, open(log)) if e["event"] == "recv" and e["time"] > since))
-PY
-}
-first_request_since() {
-    "$PY" - "$LAB_DIR/$1.log" "$2" <<'PY'
-import json, sys
-log, since = sys.argv[1], float(sys.argv[2])
-times = [e["time"] for e in map(json.loads, open(log)) if e["event"] == "recv" and e["time"] > since]
-print("%.3f" % (min(times) - since) if times else "none")
-PY
-}
+requests_since() { lab_read count-since "$LAB_DIR/$1.log" "$2"; }
+first_request_since() { lab_read first-since "$LAB_DIR/$1.log" "$2"; }
 asked_since() { (($(requests_since "$1" "$2") > 0)); }
 slots() { lab_shot "$LAB_DIR/pane.ppm" root 230x810+0+0 && lab_read slots "$LAB_DIR/pane.ppm" 3; }
 tiles_are() { [[ $(slots) == "$1" ]]; }

@@ -10,6 +10,7 @@ import colorsys
 import importlib.machinery
 import importlib.util
 import json
+import os
 import re
 import sys
 
@@ -145,3 +146,106 @@ def page_rgb(sim, serial):
 
 def page_colour(sim, serial):
     print(*page_rgb(sim, serial))
+
+
+# ------------------------------------------------ requests since a moment
+
+def requests_since(log, since):
+    """The datagrams that reached a camera from SINCE on, each checked to be
+    the request."""
+    got = [e for e in events(log, "recv") if e["time"] >= float(since)]
+    for e in got:
+        if bytes.fromhex(e["hex"]) != REQUEST:
+            fail("%s: not the request: %s" % (log, e["hex"]))
+    return got
+
+
+def got_from(log, since, dst, src):
+    """Requests since SINCE to DST:4000, at least one, all from SRC."""
+    got = [e for e in requests_since(log, since) if e["dst"] == dst + ":4000"]
+    print("%s: %d to %s" % (os.path.basename(log), len(got), dst))
+    if not got:
+        fail("no request to %s:4000" % dst)
+    wrong = {e["src"].split(":")[0] for e in got} - {src}
+    if wrong:
+        fail("requests to %s came from %s, not from %s" % (dst, sorted(wrong), src))
+
+
+def first_within(log, since, dst, limit):
+    """The first request to DST:4000 came at most LIMIT s after SINCE."""
+    got = [e["time"] for e in requests_since(log, since) if e["dst"] == dst + ":4000"]
+    if not got:
+        fail("no request to %s:4000" % dst)
+    took = got[0] - float(since)
+    print("%s: the first request to %s %.3f s after" % (os.path.basename(log), dst, took))
+    if took > float(limit):
+        fail("it came %.3f s after, more than %s" % (took, limit))
+
+
+def none_to(log, since, dst):
+    got = [e for e in requests_since(log, since) if e["dst"] == dst + ":4000"]
+    if got:
+        fail("%d requests to %s" % (len(got), dst))
+
+
+def count_since(log, since):
+    print(len(requests_since(log, since)))
+
+
+def count_to(log, since, dst):
+    print(sum(1 for e in requests_since(log, since) if e["dst"] == dst + ":4000"))
+
+
+def first_since(log, since):
+    """Seconds from SINCE to the first request after it, or "none"."""
+    times = [e["time"] for e in requests_since(log, since) if e["time"] > float(since)]
+    print("%.3f" % (min(times) - float(since)) if times else "none")
+
+
+def once_per_broadcast(log, dst, tool, broadcasts, entered):
+    """The first request to DST comes within a second of the entry, and
+    each whole broadcast period after it holds exactly one, all from the
+    tool. BROADCASTS is the log of a camera that hears 255.255.255.255;
+    its times, less 0.5 s for the way through the router, mark the periods."""
+    entered = float(entered)
+    marks = [e["time"] - 0.5 for e in requests_since(broadcasts, entered + 1.5)
+             if e["dst"] == "255.255.255.255:4000"]
+    own = [e for e in requests_since(log, entered) if e["dst"] == dst + ":4000"]
+    wrong = {e["src"].split(":")[0] for e in own} - {tool}
+    if wrong:
+        fail("range requests came from %s" % sorted(wrong))
+    if len(marks) < 3:
+        fail("saw %d broadcasts after the entry" % len(marks))
+    counts = [sum(1 for e in own if start <= e["time"] < end)
+              for start, end in zip(marks, marks[1:])]
+    first = min(e["time"] for e in own) if own else entered + 1e9
+    print("%s: the first request %.3f s after the entry; one a broadcast period: %s"
+          % (os.path.basename(log), first - entered, counts))
+    if first - entered > 1.0:
+        fail("the first request came more than a second after the entry")
+    if counts != [1] * len(counts):
+        fail("want one request per broadcast period")
+
+
+# --------------------------------------------- the requests of one run
+
+def request_times(log):
+    """The requests a camera got, as "DST@SECONDS" from the first."""
+    got = [e for e in events(log, "recv") if e["request"]]
+    print(" ".join("%s@%.1f" % (e["dst"], e["time"] - got[0]["time"]) for e in got))
+
+
+def paced(times, *want):
+    """TIMES (of request_times) holds each destination of WANT at 0, 1 and
+    2 s, and nothing else."""
+    got = [g.split("@") for g in times.split()]
+    ok = len(got) == 3 * len(want) and all(
+        sorted(d for d, t in got if abs(float(t) - i) < 0.2) == sorted(want) for i in range(3))
+    return 0 if ok else 1
+
+
+def answered_ports(log, host):
+    """The source ports of the requests from HOST that the camera answered."""
+    seen = {e["src"].split(":")[1] for e in events(log, "recv")
+            if e["request"] and e["answered"] and e["src"].startswith(host + ":")}
+    print(" ".join(sorted(seen)))

@@ -6,13 +6,16 @@ GUI tests, one command a call (lab.sh's lab_read):
 
 A reading prints what it found; a check that does not hold says why on
 stderr and exits 1 (some, like same and near, just exit 1). The commands
-are the functions of camlog.py (logs) and shots.py (screenshots), with
-"-" for "_": for example `last-reply LOG` or `slots SHOT 4 0.98 --gaps`.
+are the functions of camlog.py (simulator logs), shots.py (screenshots),
+pagelog.py (page loads) and reports.py (kovil-find's JSON), with "-" for
+"_": for example `last-reply LOG` or `slots SHOT 4 0.98 --gaps`.
 """
 
 import sys
 
 import camlog
+import pagelog
+import reports
 import shots
 
 
@@ -30,9 +33,12 @@ def expired_between(before, after, spread):
 
 COMMANDS = {name: getattr(module, name) for module, names in (
     (camlog, "count gets get_addresses last_reply recv_after unicasts broadcasts "
-             "received_lengths page_colour"),
+             "received_lengths page_colour got_from first_within none_to count_since count_to "
+             "first_since once_per_broadcast request_times paced answered_ports"),
     (shots, "slots button_row button_bar bar bar_above tile_runs hrow bands white same near "
-            "page_shows about_text"),
+            "page_shows about_text text_drawn"),
+    (pagelog, "page_times event_order server_times"),
+    (reports, "serials field holds rejections"),
 ) for name in names.split()}
 
 COMMANDS["expired_between"] = expired_between

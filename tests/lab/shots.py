@@ -220,11 +220,13 @@ def bar_above(path, top):
     print(sum(1 for y in range(int(top)) for x in range(PANE) if pixel(image, x, y) == BAR))
 
 
-def tile_runs(path):
-    """The tiles down column x 200 (clear of the labels and the rounded
-    corners), as "TOP-END:GREY" each."""
+def tile_runs(path, x="200", *, above_bar=False):
+    """The tiles down column X (200: clear of the labels and the rounded
+    corners), as "TOP-END:GREY" each; with --above-bar only those above
+    the bar."""
     image = read_image(path)
-    found = runs(range(image[1]), lambda y: pixel(image, 200, y), lambda p: p in (TILE, SELECTED))
+    end = bar_top(image) if above_bar else image[1]
+    found = runs(range(end), lambda y: pixel(image, int(x), y), lambda p: p in (TILE, SELECTED))
     print(" ".join("%d-%d:%d" % (a, b, p[0]) for a, b, p in found))
 
 
@@ -265,6 +267,16 @@ def same(path_a, ya, path_b, yb, h):
     # Left of the overlay scroll indicator, which comes and goes by itself.
     return 0 if all(row_bytes(a, ya + i, 0, 224) == row_bytes(b, yb + i, 0, 224)
                     for i in range(h)) else 1
+
+
+def text_drawn(path, least="500"):
+    """Text is drawn: more than LEAST dark pixels in the upper half of the
+    shot, 10 px in from its edges."""
+    w, h, rgb = read_image(path)
+    dark = sum(1 for y in range(10, h // 2) for x in range(10, w - 10)
+               if sum(rgb[(y * w + x) * 3:(y * w + x) * 3 + 3]) < 300)
+    print("dark pixels in the upper text area: %d" % dark)
+    return 0 if dark > int(least) else 1
 
 
 def near(path, x, y, r, g, b, tol):

@@ -13,6 +13,9 @@ Exit status: 0 done, 1 an expectation (--expect) not met, 2 error or usage.
   state WID              "viewable", "unviewable" or "unmapped"
   icon WID PNG           how far the window's 32 x 32 _NET_WM_ICON is from
                          PNG; exit 1 if by more than 8 on a channel
+  cursor                 the pointer's sprite: "WxH-HASH", HASH of its pixels
+  popups                 mapped override-redirect windows on the screen
+                         (menus, tooltips), the topmost first: "X Y W H"
   pixel FILE X Y         "R G B" (8 bits each) of one pixel
   region FILE X Y W H    "R G B SHARE": most common colour and its share
       [--expect R G B] [--min-share F]
@@ -23,6 +26,7 @@ standard input.
 """
 
 import argparse
+import hashlib
 import subprocess
 import sys
 
@@ -140,6 +144,38 @@ def cmd_icon(a):
     return 0
 
 
+def display_or_fail():
+    from Xlib import display
+
+    try:
+        return display.Display()
+    except Exception as e:  # Xlib raises several kinds when there is no server
+        raise Failure(f"cannot open display: {e}")
+
+
+def cmd_cursor(a):
+    d = display_or_fail()
+    d.xfixes_query_version()
+    image = d.xfixes_get_cursor_image(d.screen().root)
+    pixels = hashlib.md5(repr(list(image.cursor_image)).encode()).hexdigest()[:12]
+    print("%dx%d-%s" % (image.width, image.height, pixels))
+
+
+def cmd_popups(a):
+    from Xlib import X
+
+    found = []
+    for w in display_or_fail().screen().root.query_tree().children:
+        attributes = w.get_attributes()
+        if attributes.override_redirect and attributes.map_state == X.IsViewable:
+            g = w.get_geometry()
+            # GTK keeps a 10x10 window of its own off the screen.
+            if g.x + g.width > 0 and g.y + g.height > 0:
+                found.append("%d %d %d %d" % (g.x, g.y, g.width, g.height))
+    if found:
+        print("\n".join(reversed(found)))
+
+
 def check_box(width, height, x, y, w, h):
     if w < 1 or h < 1 or x < 0 or y < 0 or x + w > width or y + h > height:
         raise Failure(f"rectangle {w}x{h}+{x}+{y} is outside the {width}x{height} image")
@@ -180,6 +216,8 @@ def main():
         s = sub.add_parser(name)
         s.add_argument("wid", type=window_id)
         s.set_defaults(fn=fn)
+    for name, fn in (("cursor", cmd_cursor), ("popups", cmd_popups)):
+        sub.add_parser(name).set_defaults(fn=fn)
     s = sub.add_parser("icon")
     s.add_argument("wid", type=window_id)
     s.add_argument("png")

@@ -24,18 +24,7 @@ lab_on_exit lab_ns_exec app wineserver -k
 lab_ns_exec app wineserver --persistent=10 </dev/null >/dev/null 2>&1
 
 CONFIG=$LAB_DIR/cameras.json
-"$PY" - "$CONFIG" <<'PY'
-import json, sys
-cameras = [
-    {"ip": "127.0.0.11", "Name": "\x1b]0;pwned\x07Lobby", "Location": 'Hall "A", floor 2\nrow 3',
-     "serial": "KV-1"},
-    {"ip": "127.0.0.12", "Name": "=cmd|' /C calc'!A0", "Location": "+SUM(A1)", "serial": "-42"},
-    {"ip": "127.0.0.13", "Name": "\u76e3\u8996 " + "x" * 194, "Location": "Caf\udce9",
-     "serial": "KV-3"},
-]
-with open(sys.argv[1], "w") as f:
-    json.dump(cameras, f)
-PY
+"$PY" "$KOVIL_LAB/hostile_cameras.py" wine "$CONFIG"
 lab_ns_bg app "$LAB_DIR/sim.out" "$KOVIL_SIM" --config "$CONFIG" >/dev/null
 SIM_PID=$LAB_PID
 lab_must "the simulated cameras listen" lab_wait_for 10 grep -q '^ready' "$LAB_DIR/sim.out"
@@ -55,14 +44,10 @@ lab_check "csv: exit 0" test "$STATUS" -eq 0
 lab_check "csv: read back, CR LF as written (binary standard output)" check csv "$OUT" "$CONFIG"
 find_run --diagnose -f json -t 2
 lab_check "--diagnose: exit 0, one JSON object: Winsock's port, the request sent, the cameras' answers" \
-  "$PY" -c '
-import json, sys
-d = json.load(open(sys.argv[1]))
-ok = (d["port"] > 0 and d["limited_broadcast"] == {"sent": True, "error": None}
-      and d["cameras"] == 3 and d["received"]["answers"] >= 3
-      and sorted(d["received"]["rejected"]) == ["empty", "no ip", "not JSON", "not an object",
-                                                "registry full"])
-sys.exit(0 if ok else 1)' "$OUT"
+  lab_read holds "$OUT" 'd["port"] > 0' \
+  'd["limited_broadcast"] == {"sent": True, "error": None}' \
+  'd["cameras"] == 3 and d["received"]["answers"] >= 3' \
+  'sorted(d["received"]["rejected"]) == ["empty", "no ip", "not JSON", "not an object", "registry full"]'
 VERSION=$(sed -nE 's/^project\(KovilDiscovery VERSION ([0-9.]+).*/\1/p' "$HERE/../../CMakeLists.txt")
 find_run --version
 lab_check "--version: \"kovil-find $VERSION\" and LF alone, exit 0" \
