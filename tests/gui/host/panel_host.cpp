@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -142,6 +143,20 @@ void TracePageEvents(wxWindow* frame)
     view->Bind(wxEVT_WEBVIEW_ERROR, &PrintPageEvent);
 }
 
+// A failed assertion fails the test that drives the host: said on standard
+// error, where the test's log shows it, and then the end. The toolkit's own
+// handler would open a dialog that nobody closes.
+void AbortOnAssert(const wxString& file, int line, const wxString& function,
+                   const wxString& condition, const wxString& message)
+{
+    std::fprintf(stderr, "panel host: assertion \"%s\" failed in %s (%s:%d)%s%s\n",
+                 static_cast<const char*>(condition.utf8_str()),
+                 static_cast<const char*>(function.utf8_str()),
+                 static_cast<const char*>(file.utf8_str()), line, message.empty() ? "" : ": ",
+                 static_cast<const char*>(message.utf8_str()));
+    std::abort();
+}
+
 } // namespace
 
 class HostApp : public wxApp {
@@ -183,7 +198,7 @@ wxIMPLEMENT_APP_NO_MAIN(HostApp);
 int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
-    wxSetAssertHandler(nullptr);
+    wxSetAssertHandler(&AbortOnAssert);
     wxLog::SetLogLevel(wxLOG_Info);
     return wxEntry(argc, argv);
 }
