@@ -75,7 +75,7 @@ python3 "$root/tests/lab/gbench.py" targets "$work/registry.json" "$work/panel.j
 echo "== card list under wine (GetAdaptersAddresses)"
 wine_prefix=$HOME/.cache/kovil-discovery/wine-prefix
 if [[ -f $wine_prefix/system.reg ]]; then
-    KOVIL_WINEPREFIX=$wine_prefix bash "$root/tests/endpoint/run_win32_cards_test.sh" --bench ||
+    KOVIL_WINE_PREFIX=$wine_prefix bash "$root/tests/endpoint/run_win32_cards_test.sh" --bench ||
         echo "(not measured)"
 else
     bash "$root/tests/endpoint/run_win32_cards_test.sh" --bench || echo "(not measured)"

@@ -41,13 +41,13 @@ trap 'exit 130' INT TERM
 
 # One run, inside its namespace; the simulator stops by itself even if this
 # shell is killed.
-export KOVIL_LAB_DIR=$root/tests/lab
+export KOVIL_LAB=$root/tests/lab
 cat >"$work/run.sh" <<'INNER'
 set -euo pipefail
 sim=$1 find=$2 out=$3 count=$4 pattern=$5 timeout=$6
 spread=()
 [[ $pattern == spread ]] && spread=(--spread 500)
-source "$KOVIL_LAB_DIR/sim_ready.sh"
+source "$KOVIL_LAB/sim_ready.sh"
 sim_start_ready "$out.sim" "$sim" --count "$count" --ip-base 127.1.0.1 "${spread[@]}" --duration 60
 status=0
 started=$EPOCHREALTIME

@@ -4,7 +4,7 @@
 # cards; a third, eth4, is added and dropped while the program runs. Wine
 # reports the cards of the namespace where its server started, so a new
 # wineserver starts inside it and ends there. Exits 77 when MinGW, wine or
-# the right to make a namespace is missing. KOVIL_WINEPREFIX names a wine
+# the right to make a namespace is missing. KOVIL_WINE_PREFIX names a wine
 # prefix to keep between runs; by default a new one is made and deleted.
 #   --bench   instead: the time of one card list under wine (median of 200)
 set -uo pipefail

@@ -17,18 +17,18 @@ wine_test_begin() {
     unshare -n true 2>/dev/null || wine_test_skip "unshare -n is not permitted here"
 
     work=$(mktemp -d "/tmp/kovil-$1.XXXXXX")
-    # KOVIL_WINEPREFIX keeps a prefix between runs (making one takes a while);
+    # KOVIL_WINE_PREFIX keeps a prefix between runs (making one takes a while);
     # by default a new one is made and deleted again.
-    export WINEPREFIX=${KOVIL_WINEPREFIX:-$work/prefix}
+    export WINEPREFIX=${KOVIL_WINE_PREFIX:-$work/prefix}
     export WINEDEBUG=-all
     # No Mono or Gecko installer on a new prefix, and no display.
     export WINEDLLOVERRIDES="mscoree,mshtml="
     unset DISPLAY WAYLAND_DISPLAY
     trap 'wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
 
-    if [[ -n ${KOVIL_WINEPREFIX:-} ]]; then
-        exec 9>"$KOVIL_WINEPREFIX.lock"
-        flock -w 600 9 || { echo "$KOVIL_WINEPREFIX is in use" >&2; exit 1; }
+    if [[ -n ${KOVIL_WINE_PREFIX:-} ]]; then
+        exec 9>"$KOVIL_WINE_PREFIX.lock"
+        flock -w 600 9 || { echo "$KOVIL_WINE_PREFIX is in use" >&2; exit 1; }
     fi
 }
 
