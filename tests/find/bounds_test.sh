@@ -28,9 +28,13 @@ room_said() { (($(count "^$ROOM_LINE\$" "$ERR") >= 1)); }
 all_added() { (($(count '"event":"added"' "$LINES") >= 20000)); }
 lab_check "the full line comes with the first answers" lab_wait_for 10 full_said
 lab_check "20,000 cameras are added" lab_wait_for 5 all_added
-sleep 2 # two more rounds of answers, which must add nobody
-added=$(count '"event":"added"' "$LINES")
-lab_check "20,000 cameras listed, not more ($added)" test "$added" -eq 20000
+# Two more rounds of answers, which must add nobody.
+only_all() { added=$(count '"event":"added"' "$LINES") && ((added == 20000)); }
+if lab_holds_for 2 only_all; then
+  lab_pass "20,000 cameras listed, not more ($added)"
+else
+  lab_fail "20,000 cameras listed, not more ($added)"
+fi
 # The ten answered for 3 s: forgotten 21 to 23 s after their last answer.
 lab_check "room again once the silent ten are forgotten" lab_wait_for 30 room_said
 lab_check "kovil-find -w -t 32 ends with exit 0" lab_wait_exit "$pid" 20 0

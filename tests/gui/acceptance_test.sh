@@ -93,10 +93,9 @@ lab_must "Detect Camera opens its dialog again" open_detect
 click_in_dialog 68
 lab_check "OK with an empty field closes the dialog" gone_detect
 # Nothing can reach the fourth camera but a request typed in: one a cycle
-# would have arrived by now.
-sleep 1
+# would arrive meanwhile.
 lab_check "neither Cancel nor an empty OK nor the broadcast reached the camera behind the router" \
-  test "$(lab_read count "${logs[3]}")" -eq 0
+  lab_holds_for 1 eval 'test "$(lab_read count "${logs[3]}")" -eq 0'
 
 lab_must "Detect Camera opens its dialog a third time" open_detect
 xdotool type --delay 20 "${ip[14]}"

@@ -54,7 +54,7 @@ datagrams() { sed -n 's/^Received: \([0-9]*\) datagrams, .*/\1/p' <<<"$REPORT"; 
 lab_must "the camera's tile is up" lab_wait_for 10 grep -q '"event": *"reply"' "$CAM_LOG"
 lab_click "$WID" 5 500
 xdotool click 3
-sleep 0.5
+lab_wait_for 3 eval '[[ -n $(lab_xwin popups) ]]' || lab_die "no menu on empty space"
 xdotool key Down Down Down Return
 if DIALOG=$(lab_wait_window '^Diagnostics$' 5); then
   lab_pass "the menu's Diagnostics… opens the dialog"

@@ -94,9 +94,8 @@ xdotool windowfocus --sync "$W"
 click 115 300
 seed_clipboard before
 key Down End Page_Down Return ctrl+c
-sleep 0.5
 lab_check "keys with no tiles: nothing copied, the program still runs" \
-    bash -c '[[ $(timeout 5 xclip -o -selection clipboard) == before ]] && kill -0 "$1"' _ "$HOST"
+    lab_holds_for 0.5 eval 'clipboard_is before && alive'
 key Menu
 if lab_wait_for 3 popup_shown; then
     lab_pass "the Menu key with no tiles opens the list's own menu"
@@ -191,13 +190,14 @@ await_sel "Up moves to the tile before" $((page_rows - 1))
 # was (the list used to jump back to the top).
 key Page_Down
 await_sel "scrolled into the middle of the list" $((2 * page_rows - 1))
-sleep 1.2 # a tick with nothing new
 kept=$LAB_DIR/kept.ppm
-shot "$kept"
+pane_kept() { shot && lab_read same "$kept" 0 "$SHOT" 0 "$bar_top"; }
+# The pane as it is after a tick with nothing new.
+settled() { shot "$kept" && lab_holds_for 1.2 pane_kept; }
+lab_wait_for 10 settled || lab_die "the scrolled pane did not settle"
 echo '{"ip":"127.0.1.199","Name":"Zz late","Location":"Lab","serial":"KV-Z"}' >&"$FEED"
-sleep 2.5 # two ticks: the new tile is laid out
-shot
-lab_check "a new camera leaves the scrolled view where it was" lab_read same "$kept" 0 "$SHOT" 0 "$bar_top"
+# Two ticks: the new tile is laid out meanwhile.
+lab_check "a new camera leaves the scrolled view where it was" lab_holds_for 2.5 pane_kept
 
 # The context menu on a tile: it selects the tile without loading its page.
 xdotool windowfocus --sync "$W"
@@ -210,8 +210,8 @@ if lab_wait_for 3 popup_shown; then
 else
     lab_die "no menu after a right-click on a tile"
 fi
-sleep 0.5
-read -r mx my mw mh < <(popups | head -1)
+first_popup() { popups | head -1; }
+read -r mx my mw mh < <(lab_steady 5 0.5 first_popup)
 echo "tile menu at $mx,$my, ${mw}x$mh"
 timeout 20 import -window root -depth 8 "ppm:$LAB_DIR/menu.ppm"
 # The shot for the README: the tile, its menu and the page beside them.
@@ -251,8 +251,7 @@ fi
 # Empty panel space: only the list's own commands.
 click 5 400 3
 lab_must "a right-click on empty space opens a menu" lab_wait_for 3 popup_shown
-sleep 0.3
-read -r _ _ _ eh < <(popups | head -1)
+read -r _ _ _ eh < <(lab_steady 5 0.3 first_popup)
 lab_check "the menu on empty space is shorter than a tile's (${eh} < ${mh} px)" [ "$eh" -lt "$mh" ]
 seed_clipboard before
 key Down Return
@@ -348,26 +347,26 @@ last_top=${end_runs##* }
 last_top=${last_top%%-*}
 y_of() { echo $((last_top - 110 * (COUNT - $1) + 50)); } # the middle of place N; Zz late is last
 xdotool mousemove --window "$W" 800 400
-sleep 0.5
-idle=$(lab_xwin cursor)
+idle=$(lab_steady 5 0.5 lab_xwin cursor)
 echo "idle cursor over the web view: $idle"
 # Polls the sprite until it is the idle one again; sets FIRST_IDLE to that
 # time and BUSY_SEEN to the busy samples before it.
-busy_until_idle() { # SECONDS
-    local deadline=$(($(date +%s) + $1))
-    FIRST_IDLE=
-    BUSY_SEEN=0
-    while (($(date +%s) < deadline)); do
-        if [[ $(lab_xwin cursor) == "$idle" ]]; then
-            FIRST_IDLE=$(lab_now)
-            return 0
-        fi
-        BUSY_SEEN=$((BUSY_SEEN + 1))
-        sleep 0.1
-    done
+idle_now() {
+    if [[ $(lab_xwin cursor) == "$idle" ]]; then
+        FIRST_IDLE=$(lab_now)
+        return 0
+    fi
+    BUSY_SEEN=$((BUSY_SEEN + 1))
     return 1
 }
+busy_until_idle() { # SECONDS
+    FIRST_IDLE=
+    BUSY_SEEN=0
+    lab_wait_for "$1" idle_now
+}
 last_end() { lab_read server-times "$LAB_DIR/slow.log" end "$1" | tail -1; }
+# The server has begun to answer ADDRESS: its page is loading.
+loading() { grep -q "^start $1 " "$LAB_DIR/slow.log"; }
 open_slow() { # PLACE: click its tile, then rest the pointer on the web view
     click 115 "$(y_of "$1")"
     xdotool mousemove --window "$W" 800 400
@@ -375,7 +374,7 @@ open_slow() { # PLACE: click its tile, then rest the pointer on the web view
 
 : >"$LAB_DIR/slow.log"
 open_slow 15 # Slow A
-sleep 1
+lab_wait_for 5 loading 127.0.0.21 || lab_die "Slow A's page was not asked for"
 open_slow 16 # Slow B, while Slow A still loads
 if busy_until_idle 10; then
     b_end=$(last_end 127.0.0.22)
@@ -400,7 +399,7 @@ lab_check "the new page's own 'loaded' comes as it ends" \
 # The same tile twice: the same address is requested again.
 : >"$LAB_DIR/slow.log"
 open_slow 16
-sleep 1
+lab_wait_for 5 loading 127.0.0.22 || lab_die "Slow B's page was not asked for"
 open_slow 16
 if busy_until_idle 10; then
     requests=$(grep -c '^start 127.0.0.22 ' "$LAB_DIR/slow.log")
@@ -427,18 +426,20 @@ popup_shot() { # FILE: the first popup's pixels
     read -r x y w h < <(popups | head -1) || return 1
     timeout 20 import -window root -crop "${w}x${h}+$x+$y" +repage -depth 8 "ppm:$1"
 }
-xdotool mousemove --window "$W" 115 "$(y_of 17)"
-sleep 0.2
+xdotool mousemove --sync --window "$W" 115 "$(y_of 17)"
 xdotool mousemove --window "$W" 116 "$(($(y_of 17) + 1))"
 if lab_wait_for 5 popup_shown; then
     lab_pass "resting on a tile shows its tooltip"
-    sleep 0.5
-    popup_shot "$LAB_DIR/tip.ppm"
+    tip_sum() { popup_shot "$LAB_DIR/tip.ppm" && cksum <"$LAB_DIR/tip.ppm"; }
+    lab_steady 5 0.5 tip_sum >/dev/null || true
     convert "$LAB_DIR/tip.ppm" "$KOVIL_ARTIFACTS/tooltip.png"
+    before_expiry=$(runs)
     echo "@clock +22" >&"$FEED"
     for ((i = 0; i < COUNT; i++)); do ((i == 17)) || camera "$i"; done
     echo '{"ip":"127.0.1.199","Name":"Zz late","Location":"Lab","serial":"KV-Z"}' >&"$FEED"
-    sleep 2.5 # Slow C goes at the next tick
+    # Slow C goes at the next tick, and the tiles below it move up.
+    expired() { [[ $(runs) != "$before_expiry" ]]; }
+    lab_wait_for 5 expired || true
     lab_check "the program runs on after the tile under its tooltip expired" alive
     if popup_shown && popup_shot "$LAB_DIR/tip2.ppm"; then
         lab_check "the tooltip no longer shows the tile that went" \

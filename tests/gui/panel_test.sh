@@ -127,15 +127,14 @@ lab_check "selected tile keeps its white label text" [ "$(lab_read white "$SHOT"
 xdotool mousemove --window "$W" 115 110 click 1 mousemove --window "$W" 115 229 click 1 \
     mousemove --window "$W" 9 60 click 1 mousemove --window "$W" 220 280 click 1 \
     mousemove --window "$W" 115 9 click 1 mousemove --window "$W" 115 330 click 1
-sleep 0.5 # a wrong hit would show at once: the click repaints
-shot
+# A wrong hit would show at once: the click repaints.
 lab_check "clicks in gaps and margins keep the selection" \
-    [ "$(lab_read tile-runs "$SHOT")" = "10-110:96 120-220:160 230-330:96" ]
+    lab_holds_for 0.5 tiles_are "10-110:96 120-220:160 230-330:96"
 click 219 329 # the tile's last pixel, in its rounded corner
 await_tiles "click on 0177.0.0.11 selects it" 3 "10-110:96 120-220:96 230-330:160"
-sleep 1.5 # a page load would take about 0.5 s
+# A page load would take about 0.5 s.
+lab_check "neither address is requested" lab_holds_for 1.5 eval '[ "$(gets)" -eq 0 ]'
 shot
-lab_check "neither address is requested" [ "$(gets)" -eq 0 ]
 lab_check "web view stays blank" blank_view "$SHOT"
 
 t_click=$(lab_now)
@@ -176,10 +175,9 @@ lab_keep "$SHOT" panel-12.png
 rows 12 19
 # The next tick lays these out; it must be over before the list is
 # scrolled. Nothing on screen shows it.
-sleep 1.5
 S20=$LAB_DIR/twenty.ppm
-shot "$S20"
-lab_check "twenty tiles: list at the top" [ "$(lab_read tile-runs "$S20")" = "$FIRST_ROWS" ]
+lab_check "twenty tiles: list at the top" lab_holds_for 1.5 tiles_are "$FIRST_ROWS"
+cp "$SHOT" "$S20"
 
 # One wheel step at a time, so that the offset read from where the tiles
 # now begin is never ambiguous by a whole row.
@@ -237,9 +235,9 @@ lab_keep "$S100" panel-100.png
 # Expiry: everyone but Ba answers again at 1021; at 1022 Ba is 22 s silent.
 clock +21
 grep -v "$PAGE_SERIAL" "$FED" >&"$FEED"
-sleep 1.5 # at least one tick at 1021
-shot
-lab_check "21 s after its last answer Ba is still listed" lab_read same "$SHOT" 10 "$S100" 10 100
+# At least one tick at 1021.
+still_listed() { shot && lab_read same "$SHOT" 10 "$S100" 10 100; }
+lab_check "21 s after its last answer Ba is still listed" lab_holds_for 1.5 still_listed
 clock +1
 t_expire=$(lab_now)
 moved_up() { shot && lab_read same "$SHOT" 10 "$S100" 120 100; }
@@ -248,8 +246,8 @@ if lab_wait_for 3 moved_up; then
 else
     lab_fail "Ba still listed 3 s after being 22 s silent"
 fi
-sleep 1.5 # one more tick: nobody else goes
-lab_check "the rest moved up one row" tiles_are "$(pane_rows $((j - 1)) "$offset")"
+# One more tick: nobody else goes.
+lab_check "the rest moved up one row" lab_holds_for 1.5 tiles_are "$(pane_rows $((j - 1)) "$offset")"
 
 # At its end the list has a spare row, so the last tile stands clear of
 # the bar; and the last tile is the last name.
@@ -274,14 +272,16 @@ has_lines() { [ "$(lines_of "$1")" -ge 1 ]; }
 awk 'BEGIN { for (i = 0; i < 20000; i++)
     printf "{\"ip\":\"127.2.0.1\",\"Name\":\"Flood %05d\",\"serial\":\"KV-FLOOD-%05d\"}\n", i, i }' >&"$FEED"
 lab_wait_for 20 has_lines "$FULL_LINE" || true
-sleep 1.5 # the feed has been read; a second line would be there by now
-lab_check "a full list says so once on standard error" [ "$(lines_of "$FULL_LINE")" -eq 1 ]
+# The feed has been read; a second line would come meanwhile.
+lab_check "a full list says so once on standard error" \
+    lab_holds_for 1.5 eval '[ "$(lines_of "$FULL_LINE")" -eq 1 ]'
 lab_check "no room line while the list is full" [ "$(lines_of "$ROOM_LINE")" -eq 0 ]
 clock +22
 lab_check "everyone 22 s silent: one tick empties the list" lab_wait_for 3 tiles_are ""
 lab_wait_for 3 has_lines "$ROOM_LINE" || true
-sleep 1.5 # later ticks must not say it again
-lab_check "the emptied list says it has room once" [ "$(lines_of "$ROOM_LINE")" -eq 1 ]
+# Later ticks must not say it again.
+lab_check "the emptied list says it has room once" \
+    lab_holds_for 1.5 eval '[ "$(lines_of "$ROOM_LINE")" -eq 1 ]'
 lab_check "and is not full again" [ "$(lines_of "$FULL_LINE")" -eq 1 ]
 
 echo "total $(lab_ms_since "$t_start") ms"

@@ -139,7 +139,7 @@ xdotool key Return
 refused=$(lab_now)
 if lab_wait_for 5 message_shown; then
   lab_pass "a range of 65,536 hosts brings up a message box"
-  sleep 0.5
+  lab_steady 5 0.5 lab_xwin geometry "$MESSAGE" >/dev/null || true
   lab_screenshot "$KOVIL_ARTIFACTS/reach-refused.png"
   timeout 5 xdotool windowfocus --sync "$MESSAGE" || true
   xdotool key Return
@@ -147,9 +147,9 @@ if lab_wait_for 5 message_shown; then
 else
   lab_fail "no message box for a range of 65,536 hosts"
 fi
-sleep 1.5
 lab_check "the refused range added nothing: no request reached the router's cameras" \
-  test "$(lab_read count-since "$(log 41)" "$refused")$(lab_read count-since "$(log 42)" "$refused")" == 00
+  lab_holds_for 1.5 eval \
+  'test "$(lab_read count-since "$(log 41)" "$refused")$(lab_read count-since "$(log 42)" "$refused")" == 00'
 
 lab_must "Detect Camera opens its dialog again" open_detect
 xdotool type --delay 20 " 10.204.0.0/22 "

@@ -99,7 +99,7 @@ lab_check "both tiles come back" lab_wait_for 5 tiles_are "tile tile empty"
 # Typed Addresses… from the menu on empty space: Copy All Cameras, then it.
 lab_click "$WID" 5 500
 xdotool click 3
-sleep 0.5
+lab_wait_for 3 eval '[[ -n $(lab_xwin popups) ]]' || lab_die "no menu on empty space"
 xdotool key Down Down Return
 if DIALOG=$(lab_wait_window '^Typed Addresses$' 5); then
     lab_pass "the menu's Typed Addresses… opens the dialog"
@@ -117,9 +117,8 @@ lab_check "Remove takes the address out of the file" \
     lab_wait_for 3 file_is $'[TypedAddresses]\n2='"$RANGE"
 sleep 0.3 # the broadcast thread's cycle under way
 cut=$(lab_now)
-sleep 2
-lab_check "and out of the running list: no request in the 2 s after ($(requests_since far "$cut"))" \
-    test "$(requests_since far "$cut")" -eq 0
+lab_check "and out of the running list: no request in the 2 s after" \
+    lab_holds_for 2 eval 'test "$(requests_since far "$cut")" -eq 0'
 echo "requests to $far: $(requests far) in all; Remove at $removed_at"
 xdotool key Escape
 lab_check "Escape closes the dialog" lab_wait_for 3 lab_window_gone '^Typed Addresses$'
@@ -129,8 +128,7 @@ stop_app
 head -c 20000 /dev/urandom >"$CONF"
 printf '\n[TypedAddresses\n1 10.202.0.20\n=\n' >>"$CONF"
 start_app 3
-sleep 2
-lab_check "a damaged file: the program runs, and no box opened" only_main_window
+lab_check "a damaged file: the program runs, and no box opened" lab_holds_for 2 only_main_window
 lab_check "neither camera is asked: the list is empty" \
     test "$(requests_since far "$STARTED")" -eq 0 -a "$(requests_since ranged "$STARTED")" -eq 0
 lab_check "stderr says so, once" \

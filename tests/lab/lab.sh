@@ -15,6 +15,9 @@
 #   lab_wait_for SECONDS CMD...      poll CMD every 0.1 s; 1 on time-out
 #   lab_now | lab_elapsed A B | lab_ms_since A | lab_between A B LOW HIGH
 #   lab_unchanged_for SECONDS FILE...  true if no FILE changes size meanwhile
+#   lab_holds_for SECONDS CMD...     true if CMD holds all along (nothing happens)
+#   lab_steady SECONDS SPELL CMD...  waits for CMD's output to stay the same
+#                                    for SPELL s, then prints it
 #   lab_bg LOG CMD...                start CMD; prints its pid, sets $LAB_PID
 #   lab_ns_bg NAME LOG CMD...        the same inside namespace NAME
 #   lab_ns_bg_split NAME OUT ERR CMD...   the same, stdout and stderr apart
@@ -361,6 +364,54 @@ lab_unchanged_for() {
   before=$(_lab_sizes "${@:2}") || return
   sleep "$1"
   [[ $(_lab_sizes "${@:2}") == "$before" ]]
+}
+
+# True if CMD holds at every poll (each 0.1 s) for SECONDS, checked once
+# more at the end: a wait for "nothing happens" that fails at once if
+# something does.
+lab_holds_for() {
+  (($# >= 2)) || { _lab_err "usage: lab_holds_for SECONDS CMD..."; return 2; }
+  _lab_secs_to_us "$1" || return 2
+  shift
+  _lab_now_us
+  local end=$((_LAB_NOW + _LAB_US))
+  while :; do
+    "$@" || return 1
+    _lab_now_us
+    ((_LAB_NOW < end)) || break
+    sleep 0.1
+  done
+  "$@"
+}
+
+# Waits up to SECONDS until what CMD prints has stayed the same for SPELL
+# seconds (a menu placed, a pointer sprite set), then prints it.
+lab_steady() {
+  (($# >= 3)) || { _lab_err "usage: lab_steady SECONDS SPELL CMD..."; return 2; }
+  _lab_secs_to_us "$1" || return 2
+  local until=$_LAB_US
+  _lab_secs_to_us "$2" || return 2
+  local spell=$_LAB_US what="$1 s for $2 s" out last since end
+  shift 2
+  _lab_now_us
+  end=$((_LAB_NOW + until))
+  last=$("$@") || last=$'\n(failed)'
+  since=$_LAB_NOW
+  while :; do
+    sleep 0.1
+    out=$("$@") || out=$'\n(failed)'
+    _lab_now_us
+    if [[ $out != "$last" ]]; then
+      last=$out
+      since=$_LAB_NOW
+    elif ((_LAB_NOW - since >= spell)) && [[ $out != *$'\n(failed)' ]]; then
+      printf '%s\n' "$out"
+      return 0
+    fi
+    ((_LAB_NOW < end)) || break
+  done
+  _lab_err "not steady within $what: $*"
+  return 1
 }
 
 # ----------------------------------------------------------------- processes
