@@ -11,7 +11,7 @@
 source "$(dirname "$0")/../lab/lab.sh"
 lab_require_root "a private network namespace"
 lab_init || exit
-lab_ns_new cards || exit
+lab_ns_new cards || { echo "SKIP: no network namespace can be made here" >&2; exit 77; }
 ns=$(lab_ns cards)
 ip -n "$ns" link add eth0 type veth peer name eth1 &&
     ip -n "$ns" link add eth2 type veth peer name eth3 &&
