@@ -1,26 +1,31 @@
 #!/usr/bin/env bash
-# Cross-compiles the Windows card list with its test program and runs that
-# under wine in the namespace of with_cards.sh, less its eth2, so with two
-# cards; a third, eth4, is added and dropped while the program runs. Wine
+# Runs the Windows card list's test program under wine in the namespace of
+# with_cards.sh, less its eth2, so with two cards; a third, eth4, is added
+# and dropped when the program asks for it on its standard output. Wine
 # reports the cards of the namespace where its server started, so a new
 # wineserver starts inside it and ends there. Exits 77 when MinGW, wine or
-# the right to make a namespace is missing. KOVIL_WINE_PREFIX names a wine
-# prefix to keep between runs; by default a new one is made and deleted.
-#   --bench   instead: the time of one card list under wine (median of 200)
+# the right to make a namespace is missing.
+#   run_win32_cards_test.sh PROGRAM.exe   the Windows tree's emulator of it
+#   run_win32_cards_test.sh --bench       instead: the time of one card list
+#                                         under wine (median of 200)
+# WINEPREFIX or KOVIL_WINE_PREFIX names a wine prefix to keep between runs;
+# by default a new one is made and deleted.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 net=$root/net
-program=$here/win32_network_cards_test.cpp
-[[ ${1:-} == --bench ]] && program=$root/tests/bench/win32_network_cards_bench.cpp
+export KOVIL_WINE_PREFIX=${KOVIL_WINE_PREFIX:-${WINEPREFIX:-}}
 source "$root/tests/lab/wine_test.sh"
 wine_test_begin win32-cards
 
-"$cxx" -std=c++17 -static -O2 -Wall -Wextra -Wpedantic -Werror -I"$root" \
-    "$net/ipv4_address.cpp" "$net/network_cards.cpp" \
-    "$net/network_cards_win32.cpp" "$net/udp_endpoint.cpp" "$net/datagram_socket_win32.cpp" \
-    "$net/receive_trace.cpp" "$program" \
-    -o "$work/cards.exe" -liphlpapi -lws2_32 || exit 1
+if [[ ${1:-} == --bench ]]; then
+    exe=$work/cards.exe
+    "$cxx" -std=c++17 -static -O2 -Wall -Wextra -Wpedantic -Werror -I"$root" \
+        "$net/ipv4_address.cpp" "$net/network_cards.cpp" "$net/network_cards_win32.cpp" \
+        "$root/tests/bench/win32_network_cards_bench.cpp" -o "$exe" -liphlpapi -lws2_32 || exit 1
+else
+    exe=${1:?usage: run_win32_cards_test.sh PROGRAM.exe | --bench}
+fi
 
 wine_fresh_server
 
@@ -51,7 +56,8 @@ timeout 240 sh "$here/with_cards.sh" bash -c '
     wait $pid
     status=$?
     wineserver -k 2>/dev/null
-    exit $status' run "$work/cards.exe" "$work/cards.out"
+    tr -d "\r" <"$out"
+    exit $status' run "$exe" "$work/cards.out"
 status=$?
 echo "wine run ended with $status after ${SECONDS} s" >&2
 exit $status

@@ -1,12 +1,13 @@
-// Checks the Windows card list with MinGW alone, under wine, in the
-// namespace that run_win32_cards_test.sh lays out: eth0 10.210.0.1/24 and
-// eth1 10.211.0.5/22 (two ends of one veth pair), no route for
-// 255.255.255.255. Midway it prints "add eth4" and waits for a card eth4
-// 10.218.0.1/24, then "drop eth4" and waits for it to go.
+// The Windows card list under wine, in the namespace that
+// run_win32_cards_test.sh lays out: eth0 10.210.0.1/24 and eth1
+// 10.211.0.5/22 (two ends of one veth pair), no route for 255.255.255.255.
+// Midway it prints "add eth4" and waits for a card eth4 10.218.0.1/24,
+// then "drop eth4" and waits for it to go.
 #include "net/ipv4_address.h"
 #include "net/network_cards.h"
 #include "net/udp_endpoint.h"
 
+#include <gtest/gtest.h>
 #include <ws2tcpip.h>
 
 #include <algorithm>
@@ -20,20 +21,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int passed = 0;
-int failed = 0;
-
-#define CHECK(condition) Check((condition), #condition, __LINE__)
-
-void Check(bool ok, const char* text, int line)
-{
-    if (ok) {
-        ++passed;
-        return;
-    }
-    ++failed;
-    std::fprintf(stderr, "line %d: failed: %s\n", line, text);
-}
+const std::vector<std::string> TwoCards = {
+    "eth0 10.210.0.1/24 10.210.0.255",
+    "eth1 10.211.0.5/22 10.211.3.255",
+};
 
 std::vector<std::string> Cards()
 {
@@ -45,26 +36,22 @@ std::vector<std::string> Cards()
     return lines;
 }
 
-void Show(const char* when, const std::vector<std::string>& cards)
-{
-    std::fprintf(stderr, "%s:", when);
-    for (const std::string& card : cards)
-        std::fprintf(stderr, " [%s]", card.c_str());
-    std::fprintf(stderr, "\n");
-}
-
 bool CardsBecome(const std::vector<std::string>& expected)
 {
     const auto deadline = Clock::now() + std::chrono::seconds(10);
-    std::vector<std::string> now;
-    while ((now = Cards()) != expected) {
-        if (Clock::now() > deadline) {
-            Show("cards seen", now);
+    while (Cards() != expected) {
+        if (Clock::now() > deadline)
             return false;
-        }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return true;
+}
+
+// The runner changes the cards when it reads this line.
+void Ask(const char* change)
+{
+    std::printf("%s\n", change);
+    std::fflush(stdout);
 }
 
 // A socket on 0.0.0.0:port, which gets the copy of each broadcast that the
@@ -73,6 +60,8 @@ class Listener {
 public:
     Listener()
     {
+        WSADATA data;
+        ::WSAStartup(MAKEWORD(2, 2), &data);
         handle = ::socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in local{};
         local.sin_family = AF_INET;
@@ -86,7 +75,11 @@ public:
     }
     Listener(const Listener&) = delete;
     Listener& operator=(const Listener&) = delete;
-    ~Listener() { ::closesocket(handle); }
+    ~Listener()
+    {
+        ::closesocket(handle);
+        ::WSACleanup();
+    }
 
     std::int32_t Port() const { return port; }
 
@@ -109,50 +102,41 @@ private:
 
 void NoHandler(void*, const std::uint8_t*, std::size_t, std::uint32_t, std::uint32_t) {}
 
-} // namespace
-
-int main()
+TEST(Win32NetworkCardsTest, TheCardsThatCanBroadcastWithTheirComputedBroadcast)
 {
-    WSADATA data;
-    ::WSAStartup(MAKEWORD(2, 2), &data);
-    const std::vector<std::string> two = {
-        "eth0 10.210.0.1/24 10.210.0.255",
-        "eth1 10.211.0.5/22 10.211.3.255",
-    };
-    const std::vector<std::string> first = Cards();
-    Show("cards", first);
-    CHECK(first == two);
-
-    // Every card's broadcast goes out, from that card's address, where the
-    // limited broadcast finds no route.
-    {
-        Listener listener;
-        UdpEndpoint endpoint;
-        CHECK(endpoint.Open(listener.Port(), NoHandler, nullptr) == 0);
-        for (const NetworkCard& card : BroadcastCards()) {
-            const std::string to = Ipv4Text(card.broadcast);
-            const std::int32_t sent = endpoint.Send("ask", 3, to.c_str());
-            const std::string from = listener.NextSender();
-            std::fprintf(stderr, "to %s: %d, came from %s\n", to.c_str(), sent, from.c_str());
-            CHECK(sent == 0);
-            CHECK(from == Ipv4Text(card.address));
-        }
-        const std::int32_t limited = endpoint.Send("ask", 3, nullptr);
-        std::fprintf(stderr, "to 255.255.255.255: %d\n", limited);
-        CHECK(limited == -WSAENETUNREACH);
-        endpoint.Close();
-    }
-
-    std::vector<std::string> three = two;
-    three.push_back("eth4 10.218.0.1/24 10.218.0.255");
-    std::printf("add eth4\n");
-    std::fflush(stdout);
-    CHECK(CardsBecome(three));
-    std::printf("drop eth4\n");
-    std::fflush(stdout);
-    CHECK(CardsBecome(two));
-
-    ::WSACleanup();
-    std::fprintf(stderr, "%d passed, %d failed\n", passed, failed);
-    return failed == 0 ? 0 : 1;
+    EXPECT_EQ(Cards(), TwoCards);
 }
+
+// Every card's broadcast goes out, from that card's address, also when
+// the card is named to leave by, where the limited broadcast finds no route.
+TEST(Win32NetworkCardsTest, EachCardsBroadcastLeavesFromItsAddress)
+{
+    Listener listener;
+    UdpEndpoint endpoint;
+    ASSERT_EQ(endpoint.Open(listener.Port(), NoHandler, nullptr), 0);
+    const std::vector<NetworkCard> cards = BroadcastCards();
+    ASSERT_EQ(cards.size(), 2u);
+    for (const NetworkCard& card : cards) {
+        SCOPED_TRACE(card.name);
+        EXPECT_NE(card.index, 0u);
+        for (const std::uint32_t via : {0u, card.index}) {
+            EXPECT_EQ(endpoint.SendTo("ask", 3, card.broadcast, via), 0) << "via " << via;
+            EXPECT_EQ(listener.NextSender(), Ipv4Text(card.address)) << "via " << via;
+        }
+    }
+    EXPECT_EQ(endpoint.Send("ask", 3, nullptr), -WSAENETUNREACH);
+    endpoint.Close();
+}
+
+TEST(Win32NetworkCardsTest, EachCallAsksTheSystemAgain)
+{
+    ASSERT_EQ(Cards(), TwoCards);
+    std::vector<std::string> three = TwoCards;
+    three.push_back("eth4 10.218.0.1/24 10.218.0.255");
+    Ask("add eth4");
+    EXPECT_TRUE(CardsBecome(three)) << "eth4 did not come in";
+    Ask("drop eth4");
+    EXPECT_TRUE(CardsBecome(TwoCards)) << "eth4 did not go";
+}
+
+} // namespace
