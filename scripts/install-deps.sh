@@ -4,10 +4,12 @@
 # installs only what is missing.
 set -euo pipefail
 
-# python3, iproute2 and util-linux run the demo's simulated cameras; python3
-# also writes the man pages' and packages' generated files.
+# python3, iproute2 and util-linux run the demo's simulated cameras (openssl
+# makes the HTTPS one's certificate); python3 also writes the man pages' and
+# packages' generated files. The web view's certificate errors are read
+# through WebKitGTK's own header.
 build=(g++ cmake ninja-build pkg-config libwxgtk3.2-dev libwxgtk-webview3.2-dev libcjson-dev
-       python3 iproute2 util-linux)
+       libwebkit2gtk-4.0-dev python3 iproute2 util-linux openssl)
 test=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
       xvfb xauth xdotool xclip x11-utils x11-apps imagemagick openbox wmctrl
       python3 python3-xlib iproute2 util-linux procps nftables

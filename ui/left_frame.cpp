@@ -38,6 +38,7 @@ wxBEGIN_EVENT_TABLE(LeftFrame, wxScrolledWindow)
     EVT_MENU(ID_CopyAllCameras, LeftFrame::OnCopyAllCameras)
     EVT_MENU(ID_TypedAddresses, LeftFrame::OnTypedAddresses)
     EVT_MENU(ID_Diagnostics, LeftFrame::OnDiagnostics)
+    EVT_MENU(ID_ForgetCertificate, LeftFrame::OnForgetCertificate)
 wxEND_EVENT_TABLE()
 
 namespace {
@@ -162,7 +163,10 @@ void LeftFrame::OnLeftDown(wxMouseEvent& event)
 
 void LeftFrame::OpenPage(const Tile& tile)
 {
-    page.Open(tile.addresses);
+    // Trust in a certificate goes by the camera's serial, never its address.
+    const std::optional<CameraSnapshot> camera = SelectedCamera();
+    page.Open(tile.addresses, camera ? camera->serial : std::string(),
+              camera ? camera->name : std::string());
 }
 
 void LeftFrame::OnMotion(wxMouseEvent& event)
@@ -330,6 +334,9 @@ void LeftFrame::ShowContextMenu(const wxPoint& at, const std::optional<Tile>& ti
         menu.Append(ID_OpenPage, "Open Page")->Enable(opens);
         menu.Append(ID_OpenInBrowser, "Open in Browser")->Enable(opens);
         menu.Append(ID_CopyAddress, "Copy Address")->Enable(!AddressOf(*tile).empty());
+        const std::optional<CameraSnapshot> camera = SelectedCamera();
+        if (camera && page.HasTrustedCertificate(camera->serial))
+            menu.Append(ID_ForgetCertificate, "Forget Trusted Certificate");
     }
     menu.Append(ID_CopyAllCameras, "Copy All Cameras");
     if (tile)
@@ -337,6 +344,18 @@ void LeftFrame::ShowContextMenu(const wxPoint& at, const std::optional<Tile>& ti
     menu.Append(ID_TypedAddresses, wxString::FromUTF8("Typed Addresses\xe2\x80\xa6"));
     menu.Append(ID_Diagnostics, wxString::FromUTF8("Diagnostics\xe2\x80\xa6"));
     PopupMenu(&menu, at);
+}
+
+void LeftFrame::OnForgetCertificate(wxCommandEvent&)
+{
+    if (const std::optional<CameraSnapshot> camera = SelectedCamera())
+        page.ForgetTrustedCertificate(camera->serial);
+}
+
+std::optional<CameraSnapshot> LeftFrame::SelectedCamera()
+{
+    const auto selected = tiles.SelectedTile();
+    return selected ? registry.Details(selected->first) : std::nullopt;
 }
 
 void LeftFrame::OnOpenPage(wxCommandEvent&)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "registry/camera_registry.h"
 #include "tiles/camera_list_model.h"
 
 #include <wx/scrolwin.h>
@@ -9,7 +10,6 @@
 #include <optional>
 
 class TypedRequests;
-class CameraRegistry;
 class WebPane;
 class wxButton;
 
@@ -23,6 +23,7 @@ enum {
     ID_CopyAllCameras = 6005,
     ID_TypedAddresses = 6006,
     ID_Diagnostics = 6007,
+    ID_ForgetCertificate = 6008,
 };
 
 // The left pane: one tile per camera over a dark background, and a bar with
@@ -55,6 +56,9 @@ public:
     void OnCopyAllCameras(wxCommandEvent& event);
     void OnTypedAddresses(wxCommandEvent& event);
     void OnDiagnostics(wxCommandEvent& event);
+    void OnForgetCertificate(wxCommandEvent& event);
+    // The camera of the tile selected, as the registry has it now.
+    std::optional<CameraSnapshot> SelectedCamera();
 
     void ScrollWindow(int dx, int dy, const wxRect* rect = nullptr) override;
 

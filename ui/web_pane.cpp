@@ -1,6 +1,9 @@
 #include "ui/web_pane.h"
 
+#include "config/config_file.h"
 #include "tiles/camera_page.h"
+
+#include <cstdio>
 
 #include <wx/webview.h>
 #ifdef _WIN32
@@ -46,7 +49,8 @@ wxWebView* MakeWebView(wxWindow* parent)
 
 } // namespace
 
-WebPane::WebPane(wxWindow* parent) : view(MakeWebView(parent))
+WebPane::WebPane(wxWindow* parent)
+    : view(MakeWebView(parent)), certificates(view, ConfigFilePath())
 {
     if (!view)
         return;
@@ -60,11 +64,13 @@ wxWindow* WebPane::View() const
     return view;
 }
 
-void WebPane::Open(const std::array<wxString, 2>& addresses)
+void WebPane::Open(const std::array<wxString, 2>& addresses, const std::string& serial,
+                   const std::string& name)
 {
     const std::optional<wxString> page = CameraPage(addresses);
     if (!page || !view)
         return;
+    certificates.Opening(serial, name, page->AfterFirst('/').AfterFirst('/'));
     // Before the calls below, which may end the load they supersede at once.
     pageLoad.Requested(*page);
     view->Stop();
@@ -73,8 +79,27 @@ void WebPane::Open(const std::array<wxString, 2>& addresses)
     view->SetCursor(wxCursor(wxCURSOR_WAIT));
 }
 
+bool WebPane::HasTrustedCertificate(const std::string& serial) const
+{
+    return certificates.HasTrusted(serial);
+}
+
+void WebPane::ForgetTrustedCertificate(const std::string& serial)
+{
+    const std::string problem = certificates.Forget(serial);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "trusted certificates: not forgotten: %s\n", problem.c_str());
+        std::fflush(stderr);
+    }
+}
+
 void WebPane::OnNavigating(wxWebViewEvent& event)
 {
+    // Before the load is watched: a load stopped here never starts.
+    if (certificates.Intercepts(event.GetURL())) {
+        event.Veto();
+        return;
+    }
     pageLoad.Navigating(event.GetURL());
     event.Skip();
 }

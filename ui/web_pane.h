@@ -1,10 +1,12 @@
 #pragma once
 
 #include "tiles/page_load_watch.h"
+#include "ui/certificate_trust.h"
 
 #include <wx/string.h>
 
 #include <array>
+#include <string>
 
 class wxWebView;
 class wxWebViewEvent;
@@ -22,8 +24,12 @@ public:
     WebPane& operator=(const WebPane&) = delete;
 
     wxWindow* View() const;
-    // Loads the page of a tile with these addresses, if it may open one.
-    void Open(const std::array<wxString, 2>& addresses);
+    // Loads the page of a tile with these addresses, if it may open one;
+    // serial and name are the camera's, for the trust in its certificate.
+    void Open(const std::array<wxString, 2>& addresses, const std::string& serial,
+              const std::string& name);
+    bool HasTrustedCertificate(const std::string& serial) const;
+    void ForgetTrustedCertificate(const std::string& serial);
 
 private:
     void OnNavigating(wxWebViewEvent& event);
@@ -31,4 +37,5 @@ private:
 
     wxWebView* view;
     PageLoadWatch pageLoad; // the busy cursor is up until the page ends
+    CertificateTrust certificates;
 };
