@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Kovil Discovery against four simulated cameras, each with its own web
+# Kovil Discovery against five simulated cameras, each with its own web
 # page, in a private network namespace: nothing reaches the real network.
 # One camera stops answering after 40 seconds, so its tile goes about 21
-# seconds later. Needs root for the namespace; close the window to end.
+# seconds later; one sends its page to HTTPS with a certificate it made
+# itself. Needs root for the namespace; close the window to end.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [[ $(id -u) -ne 0 ]]; then
@@ -28,7 +29,11 @@ cameras=$!
     --camera "ip=127.0.0.14,name=Warehouse,location=Aisle 7 (goes silent),serial=KV-DEMO-0004" \
     >"$logs/silent.log" 2>&1 &
 silent=$!
-trap 'kill "$cameras" "$silent" 2>/dev/null; wait; rm -rf "$logs"' EXIT
-echo "Demo cameras: 127.0.0.11 to 127.0.0.14 (simulated, in a private namespace)"
+"$sim" --http --http-port 80 --https --redirect-https \
+    --camera "ip=127.0.0.15,name=Server room,location=HTTPS (self-signed),serial=KV-DEMO-0005" \
+    >"$logs/secure.log" 2>&1 &
+secure=$!
+trap 'kill "$cameras" "$silent" "$secure" 2>/dev/null; wait; rm -rf "$logs"' EXIT
+echo "Demo cameras: 127.0.0.11 to 127.0.0.15 (simulated, in a private namespace)"
 "$app" >"$logs/app.log" 2>&1
 INNER
