@@ -389,12 +389,12 @@ lab_holds_for() {
 lab_steady() {
   (($# >= 3)) || { _lab_err "usage: lab_steady SECONDS SPELL CMD..."; return 2; }
   _lab_secs_to_us "$1" || return 2
-  local until=$_LAB_US
+  local limit=$_LAB_US
   _lab_secs_to_us "$2" || return 2
   local spell=$_LAB_US what="$1 s for $2 s" out last since end
   shift 2
   _lab_now_us
-  end=$((_LAB_NOW + until))
+  end=$((_LAB_NOW + limit))
   last=$("$@") || last=$'\n(failed)'
   since=$_LAB_NOW
   while :; do
