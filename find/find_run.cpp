@@ -81,11 +81,12 @@ bool PrintWatchEvents(Intake& intake, WatchEvents& watch, ListingOutput& output,
 bool KeepTargets(Intake& intake, TargetFile& targets, bool swept, bool& added)
 {
     const TargetFile::Clock::time_point at = TargetFile::Clock::now();
-    if (!intake.list.TakeChanged() && !swept)
-        return targets.WritePending(NowSeconds(), at);
-    const std::vector<ListedCamera> cameras = ListCameras(intake.core.Registry().Snapshot());
-    added = added || !cameras.empty();
-    return targets.Update(cameras, NowSeconds(), at);
+    if (intake.list.TakeChanged()) {
+        const std::vector<ListedCamera> cameras = ListCameras(intake.core.Registry().Snapshot());
+        added = added || !cameras.empty();
+        return targets.Update(cameras, NowSeconds(), at);
+    }
+    return swept ? targets.Expire(NowSeconds(), at) : targets.WritePending(NowSeconds(), at);
 }
 
 } // namespace

@@ -53,14 +53,16 @@ void KeptCameras::Update(const std::vector<ListedCamera>& listed, std::int64_t n
     Forget(now);
 }
 
-void KeptCameras::Forget(std::int64_t now)
+bool KeptCameras::Forget(std::int64_t now)
 {
+    const std::size_t before = lost.size();
     for (auto it = lost.begin(); it != lost.end();) {
         if (now - it->second.lastSeen >= keepLost)
             it = lost.erase(it);
         else
             ++it;
     }
+    return lost.size() != before;
 }
 
 std::vector<MonitoredCamera> KeptCameras::Cameras() const

@@ -27,6 +27,8 @@ public:
     // present before and missing now are lost from now; lost ones whose
     // time is up are forgotten.
     void Update(const std::vector<ListedCamera>& listed, std::int64_t now);
+    // Forgets the lost cameras whose time is up; true if there was one.
+    bool Forget(std::int64_t now);
 
     // The present cameras in list order, then the lost ones by name,
     // location and serial.
@@ -39,8 +41,6 @@ private:
         ListedCamera camera;
         std::int64_t lastSeen = 0;
     };
-
-    void Forget(std::int64_t now);
 
     std::int64_t keepLost;
     std::vector<ListedCamera> present;

@@ -45,6 +45,13 @@ bool TargetFile::Update(const std::vector<ListedCamera>& listed, std::int64_t no
     return WritePending(now, at);
 }
 
+bool TargetFile::Expire(std::int64_t now, Clock::time_point at)
+{
+    if (kept.Forget(now))
+        pending = FormatPrometheusTargets(kept.Cameras());
+    return WritePending(now, at);
+}
+
 bool TargetFile::WritePending(std::int64_t now, Clock::time_point at)
 {
     if (!error.empty())

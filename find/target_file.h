@@ -21,11 +21,14 @@ public:
     // tell once when the file is there but cannot be read back (it is then
     // replaced), or nothing.
     std::string Restore(std::int64_t now);
-    // The registry's cameras now, in list order; call it when they change
-    // and once a second. Writes when the file would say something else,
-    // and a second has gone since the last write (the first write is at
-    // once). False after a write failed (Error()).
+    // The registry's cameras now, in list order; call it when they change.
+    // Writes when the file would say something else, and a second has gone
+    // since the last write (the first write is at once). False after a
+    // write failed (Error()).
     bool Update(const std::vector<ListedCamera>& listed, std::int64_t now, Clock::time_point at);
+    // Once a second: forgets the lost cameras whose time is up, and writes
+    // as Update does.
+    bool Expire(std::int64_t now, Clock::time_point at);
     // Writes a change that had to wait, once its second has gone; call it
     // as often as the loop turns.
     bool WritePending(std::int64_t now, Clock::time_point at);

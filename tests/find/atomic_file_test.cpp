@@ -7,6 +7,10 @@
 #include <iterator>
 #include <string>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -69,6 +73,20 @@ TEST_F(AtomicFileTest, TheOldFileStaysWholeUntilTheCommit)
     EXPECT_EQ(Contents(file), "new, and more\n");
     EXPECT_EQ(Entries(), 1u) << "an abandoned file is removed";
 }
+
+#ifndef _WIN32
+TEST_F(AtomicFileTest, TheModeFollowsTheUmaskNotTheOldFile)
+{
+    ASSERT_EQ(WriteFileAtomically(file, "old\n"), "");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    const mode_t previous = ::umask(027);
+    const std::string error = WriteFileAtomically(file, "new\n");
+    ::umask(previous);
+    ASSERT_EQ(error, "");
+    EXPECT_EQ(fs::status(file).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+#endif
 
 TEST_F(AtomicFileTest, AFolderThatIsNotThereIsAnErrorWithItsReason)
 {

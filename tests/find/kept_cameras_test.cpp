@@ -36,9 +36,9 @@ TEST(KeptCameras, LostForTheirTimeThenForgottenAndPresentAgainWhenTheyAnswer)
     kept.Update({Camera("A", "Alpha")}, 1010);
     EXPECT_EQ(States(kept), (Strings{"A:present", "B:lost"}));
     EXPECT_EQ(kept.LastSeen(1050), (KeptCameras::SecondsBySerial{{"A", 1050}, {"B", 1010}}));
-    kept.Update({Camera("A", "Alpha")}, 1109);
+    EXPECT_FALSE(kept.Forget(1109));
     EXPECT_EQ(States(kept), (Strings{"A:present", "B:lost"}));
-    kept.Update({Camera("A", "Alpha")}, 1110);
+    EXPECT_TRUE(kept.Forget(1110));
     EXPECT_EQ(States(kept), (Strings{"A:present"})) << "forgotten when its 100 s are up";
 
     kept.Update({}, 1200);

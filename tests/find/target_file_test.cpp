@@ -107,8 +107,10 @@ TEST_F(TargetFileTest, ARestartKeepsTheLostAndPresentAsLostUntilTheirTimeIsUp)
     ASSERT_TRUE(second.Update({}, 1060, t0 + std::chrono::seconds(60)));
     EXPECT_EQ(Said(), "KV-1:lost KV-2:lost");
     // KV-2 was last seen at 1010, KV-1 at 1050 when the first run ended.
-    ASSERT_TRUE(second.Update({}, 1110, t0 + std::chrono::seconds(110)));
-    EXPECT_EQ(Said(), "KV-1:lost");
+    ASSERT_TRUE(second.Expire(1109, t0 + std::chrono::seconds(109)));
+    EXPECT_EQ(Said(), "KV-1:lost KV-2:lost");
+    ASSERT_TRUE(second.Expire(1110, t0 + std::chrono::seconds(110)));
+    EXPECT_EQ(Said(), "KV-1:lost") << "forgotten with no change in the registry";
     ASSERT_TRUE(second.Update({Camera("KV-1")}, 1120, t0 + std::chrono::seconds(120)));
     EXPECT_EQ(Said(), "KV-1:present");
 }
