@@ -228,12 +228,11 @@ order in which the cameras answered, as the window shows them.
   -w, --watch            print one JSON object a line as cameras are added,
                          change or are lost (21 seconds after they fall
                          silent), until interrupted, or until --timeout if
-                         given
-                         With -f prometheus -o FILE, keep FILE instead: read
-                         it back at start, rewrite it when a camera is
-                         added, changes, is lost or forgotten, at most once
-                         a second; lost cameras stay in it, labelled
-                         kovil_state "lost"
+                         given; with -f prometheus -o FILE, keep FILE
+                         instead: read it back at start, rewrite it when a
+                         camera is added, changes, is lost or forgotten, at
+                         most once a second; lost cameras stay in it,
+                         labelled kovil_state "lost"
       --keep-lost SECONDS
                          with -w -f prometheus, keep lost cameras in FILE
                          this long (default 604800, seven days; 0: not at
