@@ -88,9 +88,12 @@ snapshot() {
     -o -path ./var/cache/debconf \) -prune -o -print | LC_ALL=C sort) >"$1"
 }
 # Files anywhere in the root, outside those books, that name the package.
+# The account files are left out: Debian keeps a package's system user
+# after a purge, as its id may still own files.
 mentions() {
   (cd "$R" && find . -xdev \( -path ./proc -o -path ./dev -o -path ./sys -o -path ./tmp -o -path ./run \
-    -o -path ./var/cache/apt -o -path ./var/lib/apt -o -path ./var/log -o -path ./var/lib/dpkg \) -prune \
+    -o -path ./var/cache/apt -o -path ./var/lib/apt -o -path ./var/log -o -path ./var/lib/dpkg \
+    -o -path ./etc/passwd -o -path ./etc/group -o -path ./etc/shadow -o -path ./etc/gshadow \) -prune \
     -o \( -type f -o -type l \) -print0 | xargs -0 grep -lF -e "$PACKAGE" -e "$APP_ID" "${PROGRAMS[@]/#/-e}" \
     2>/dev/null) || true
 }
@@ -176,6 +179,13 @@ lab_check "the web view draws the camera's page (screenshot: $KOVIL_ARTIFACTS/cl
 lab_close_window "$WID"
 lab_check "closing the window ends the program with status 0" lab_wait_exit "$APP_PID" 20 0
 note "the window's run took $((SECONDS - gui_start)) s"
+
+if in_root sh -c 'command -v systemd-sysusers' >/dev/null; then
+  lab_check "postinst made the service's system user, kovil-discovery, without a login" \
+    eval 'in_root getent passwd kovil-discovery | grep -qE "^kovil-discovery:x:[0-9]{1,3}:.*:/usr/sbin/nologin$"'
+else
+  note "no systemd-sysusers in the root: the service's user is not made"
+fi
 
 # Purge, install again, purge again.
 snapshot "$LAB_DIR/installed-1"

@@ -92,6 +92,13 @@ lab_check "it runs kovil-find -w -f prometheus into /var/lib/kovil-discovery as 
         grep -qx "User=kovil-discovery" "$X/$UNIT" && grep -qx "StateDirectoryMode=0755" "$X/$UNIT" &&
         grep -q "^u kovil-discovery " "$X/usr/lib/sysusers.d/kovil-discovery.conf"'
 lab_check "the package enables no service (nothing under etc/systemd)" test ! -e "$X/etc/systemd"
+USERS_ROOT=$LAB_DIR/users-root
+mkdir -p "$USERS_ROOT/etc" "$USERS_ROOT/usr/lib"
+cp -r "$X/usr/lib/sysusers.d" "$USERS_ROOT/usr/lib/"
+systemd-sysusers --root="$USERS_ROOT" kovil-discovery.conf 2>/dev/null || true
+lab_check "systemd-sysusers makes kovil-discovery a system user without a login ($(cat "$USERS_ROOT/etc/passwd" 2>/dev/null))" \
+  eval 'IFS=: read -r name _ uid _ _ home shell <"$USERS_ROOT/etc/passwd" &&
+        [[ $name == kovil-discovery && $uid -lt 1000 && $home == /var/lib/kovil-discovery && $shell == */nologin ]]'
 UNIT_ROOT=$LAB_DIR/unit-root
 mkdir -p "$UNIT_ROOT/usr/lib/systemd/system" "$UNIT_ROOT/usr/bin"
 cp /lib/systemd/system/*.target /lib/systemd/system/*.slice "$UNIT_ROOT/usr/lib/systemd/system/"
