@@ -9,6 +9,8 @@ real Prometheus makes of it.
     prometheus_checks.py reader FILE COUNT PERIOD OUT
         parses FILE COUNT times, PERIOD seconds apart, as Prometheus would
         (strict UTF-8, then JSON); writes "parses failures versions" to OUT
+    prometheus_checks.py last-reply SIMLOG
+        prints the time of the last answer in the simulator's --log
     prometheus_checks.py probes URL SERIAL...
         exit 0 when Prometheus at URL reports probe_success 1 for each
         SERIAL (by its kovil_serial label)
@@ -97,6 +99,12 @@ def main(argv):
             time.sleep(period)
         with open(out, "w") as f:
             f.write(f"{count} {failures} {versions}\n")
+    elif what == "last-reply":
+        with open(argv[2]) as f:
+            times = [e["time"] for e in map(json.loads, f) if e.get("event") == "reply"]
+        if not times:
+            fail("the simulator sent no answer")
+        print(f"{max(times):.6f}")
     elif what == "probes":
         url, serials = argv[2], set(argv[3:])
         try:

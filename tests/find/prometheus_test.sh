@@ -91,10 +91,7 @@ lab_check "Prometheus took the hostile cameras' targets with their names as rece
 
 # KV-3 falls silent.
 lab_stop "$gone"
-last=$("$PY" -c '
-import json, sys
-times = [json.loads(l)["time"] for l in open(sys.argv[1]) if "reply" in l]
-print(f"{max(times):.6f}")' "$GONE_LOG")
+last=$(checks last-reply "$GONE_LOG")
 lost="${all_present/KV-3=present/KV-3=lost}"
 lab_check "KV-3 is lost in FILE within 25 s of its last answer" lab_wait_for 27 has "$lost"
 lab_check "... after $(lab_elapsed "$last" "$EPOCHREALTIME") s (at most 25)" \
@@ -105,7 +102,7 @@ lab_check "its first run said nothing on stderr" test ! -s "$LAB_DIR/find1.err"
 start_find 2
 lab_check "after a restart KV-1 and the others are present again, KV-3 still lost" \
   lab_wait_for 5 has "$lost"
-lab_check "... and KV-3 stays lost (3 s later)" eval 'sleep 3; has "$lost"'
+lab_check "... and stays so for 3 s" lab_holds_for 3 has "$lost"
 lab_check "the second run said nothing on stderr" test ! -s "$LAB_DIR/find2.err"
 
 lab_must "the reader ends" lab_wait_exit "$reader" 60 0
