@@ -79,6 +79,8 @@ CertificateVerdict VerdictOn(const std::optional<std::string>& pinned,
 
 std::optional<std::string> TrustedCertificates::PinnedFor(const std::string& serial) const
 {
+    if (const auto held = unsaved.find(serial); held != unsaved.end())
+        return held->second;
     const std::string key = SerialKey(serial);
     std::optional<std::string> pinned;
     for (const auto& [name, value] : file.Read().text.Entries(TrustedCertificateGroup)) {
@@ -93,18 +95,24 @@ std::string TrustedCertificates::Trust(const std::string& serial, const std::str
 {
     if (!IsCertificateFingerprint(fingerprint))
         return "that is no fingerprint";
-    return file
-        .Apply(TrustedCertificateGroup,
-               [&](ConfigGroup& group) {
-                   const std::string key = SerialKey(serial);
-                   group.Remove(key);
-                   group.Set(key, fingerprint);
-               })
-        .problem;
+    const std::string problem = file
+                                    .Apply(TrustedCertificateGroup,
+                                           [&](ConfigGroup& group) {
+                                               const std::string key = SerialKey(serial);
+                                               group.Remove(key);
+                                               group.Set(key, fingerprint);
+                                           })
+                                    .problem;
+    if (problem.empty())
+        unsaved.erase(serial);
+    else
+        unsaved[serial] = fingerprint;
+    return problem;
 }
 
 std::string TrustedCertificates::Forget(const std::string& serial)
 {
+    unsaved.erase(serial);
     return file
         .Apply(TrustedCertificateGroup,
                [&](ConfigGroup& group) { group.Remove(SerialKey(serial)); })

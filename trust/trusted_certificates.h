@@ -38,12 +38,14 @@ public:
 
     // Read from the file at each call, so another window's trust counts.
     std::optional<std::string> PinnedFor(const std::string& serial) const;
-    // Each one change of the file; empty when saved, else why not.
+    // Each one change of the file; empty when saved, else why not. A pair
+    // the file could not take holds until the program ends.
     std::string Trust(const std::string& serial, const std::string& fingerprint);
     std::string Forget(const std::string& serial);
 
 private:
     const ConfigFile file;
+    std::map<std::string, std::string> unsaved; // serial to fingerprint
 };
 
 // The hosts the web engine was told to let one certificate through for in

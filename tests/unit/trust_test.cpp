@@ -189,6 +189,18 @@ TEST_F(TrustedCertificatesFileTest, PairsKeptBesideTheTypedAddresses)
     EXPECT_EQ(trusted.Trust("SN 1", "not a fingerprint"), "that is no fingerprint");
 }
 
+TEST_F(TrustedCertificatesFileTest, APairTheFileCannotTakeHoldsForTheRun)
+{
+    // Where the file's folder should be there is a file.
+    wxFFile(folder + "/kovil-discovery", "wb").Write(std::string("x"));
+    TrustedCertificates trusted(path);
+    EXPECT_EQ(trusted.Trust("SN1", CameraFingerprint).rfind("its folder cannot be made", 0), 0u);
+    EXPECT_EQ(trusted.PinnedFor("SN1"), std::string(CameraFingerprint));
+    EXPECT_EQ(TrustedCertificates(path).PinnedFor("SN1"), std::nullopt); // not for the next run
+    trusted.Forget("SN1");
+    EXPECT_EQ(trusted.PinnedFor("SN1"), std::nullopt);
+}
+
 TEST_F(TrustedCertificatesFileTest, AHandWrittenValueThatIsNoFingerprintTrustsNothing)
 {
     wxFileName::Mkdir(wxFileName(path).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
