@@ -9,6 +9,7 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <mutex>
 
 namespace datagram_socket {
 
@@ -29,6 +30,8 @@ SOCKET Native(Handle socket)
 // ws2_32 but the provider's, asked for on a socket; every UDP socket over
 // IPv4 has the same one.
 std::atomic<LPFN_WSARECVMSG> receiveMessage{nullptr};
+
+std::mutex cardLock;
 
 } // namespace
 
@@ -90,30 +93,38 @@ std::int32_t Send(Handle socket, const void* data, std::uint64_t length, std::ui
     destination.sin_port = htons(port);
     destination.sin_addr.s_addr = htonl(address);
     // A datagram beyond int's range fails anyway, with WSAEMSGSIZE.
-    WSABUF bytes{length < INT_MAX ? static_cast<ULONG>(length) : static_cast<ULONG>(INT_MAX),
-                 const_cast<char*>(static_cast<const char*>(data))};
-    WSAMSG message{};
-    message.name = reinterpret_cast<sockaddr*>(&destination);
-    message.namelen = sizeof destination;
-    message.lpBuffers = &bytes;
-    message.dwBufferCount = 1;
-    // The card to leave by, which the routes alone would not pick when two
-    // cards share a subnet.
-    alignas(WSACMSGHDR) char control[WSA_CMSG_SPACE(sizeof(IN_PKTINFO))] = {};
-    if (via != 0) {
-        message.Control = WSABUF{sizeof control, control};
-        WSACMSGHDR* header = WSA_CMSG_FIRSTHDR(&message);
-        header->cmsg_level = IPPROTO_IP;
-        header->cmsg_type = IP_PKTINFO;
-        header->cmsg_len = WSA_CMSG_LEN(sizeof(IN_PKTINFO));
-        IN_PKTINFO card{};
-        card.ipi_ifindex = via;
-        std::memcpy(WSA_CMSG_DATA(header), &card, sizeof card);
+    const int count = length < INT_MAX ? static_cast<int>(length) : INT_MAX;
+    const auto send = [&] {
+        return ::sendto(Native(socket), static_cast<const char*>(data), count, 0,
+                        reinterpret_cast<const sockaddr*>(&destination), sizeof destination);
+    };
+    int sent = 0;
+    int error = 0;
+    if (via == 0) {
+        sent = send();
+        error = ::WSAGetLastError();
+    } else {
+        // The card to leave by, which the routes alone would not pick when
+        // two cards share a subnet: the socket's outgoing card for this one
+        // send (IP_UNICAST_IF, in network order; broadcasts follow it too).
+        // An IP_PKTINFO on WSASendMsg would say it per send, but wine
+        // ignores that one. Under the lock, so that two such sends cannot
+        // swap cards; a send that names none may leave by either.
+        std::lock_guard<std::mutex> guard(cardLock);
+        const DWORD card = htonl(via);
+        if (::setsockopt(Native(socket), IPPROTO_IP, IP_UNICAST_IF,
+                         reinterpret_cast<const char*>(&card), sizeof card)
+            != 0)
+            return -::WSAGetLastError();
+        sent = send();
+        error = ::WSAGetLastError();
+        const DWORD any = 0;
+        ::setsockopt(Native(socket), IPPROTO_IP, IP_UNICAST_IF, reinterpret_cast<const char*>(&any),
+                     sizeof any);
     }
-    DWORD sent = 0;
-    if (::WSASendMsg(Native(socket), &message, 0, &sent, nullptr, nullptr) == SOCKET_ERROR)
-        return -::WSAGetLastError();
-    return sent == length ? 0 : -1;
+    if (sent == SOCKET_ERROR)
+        return -error;
+    return sent == count && static_cast<std::uint64_t>(count) == length ? 0 : -1;
 }
 
 Received Receive(Handle socket, std::uint8_t* buffer, std::size_t size,

@@ -42,3 +42,18 @@ if(KOVIL_WINE_PREFIX)
     set_tests_properties(${under_wine} PROPERTIES
         ENVIRONMENT "WINEPREFIX=${KOVIL_WINE_PREFIX}" FIXTURES_REQUIRED wine_prefix)
 endif()
+
+# Two cards on one subnet, each on a wire with one simulated camera.
+add_executable(win32_shared_subnet_test win32_shared_subnet_test.cpp)
+target_link_libraries(win32_shared_subnet_test
+    PRIVATE kovil_net kovil_source_root GTest::gtest_main kovil_warnings)
+target_link_options(win32_shared_subnet_test PRIVATE -static)
+set_target_properties(win32_shared_subnet_test PROPERTIES CROSSCOMPILING_EMULATOR
+    "bash;${CMAKE_CURRENT_SOURCE_DIR}/run_win32_shared_subnet_test.sh")
+add_test(NAME endpoint.shared_subnet_under_wine COMMAND win32_shared_subnet_test)
+set_tests_properties(endpoint.shared_subnet_under_wine PROPERTIES
+    LABELS "endpoint;wine" TIMEOUT 300 SKIP_RETURN_CODE 77)
+if(KOVIL_WINE_PREFIX)
+    set_tests_properties(endpoint.shared_subnet_under_wine PROPERTIES
+        ENVIRONMENT "WINEPREFIX=${KOVIL_WINE_PREFIX}" FIXTURES_REQUIRED wine_prefix)
+endif()
