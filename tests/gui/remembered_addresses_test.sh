@@ -75,11 +75,12 @@ file_is() { [[ -f $CONF && $(cat "$CONF") == "$1" ]]; }
 # Run 1: both typed; each is kept at once.
 start_app 1
 type_entry "$far"
+# The dialog is gone from the screen a moment before its text is taken.
 lab_check "the address is in the file as soon as it is taken" \
-    file_is $'[TypedAddresses]\n1='"$far"
+    lab_wait_for 2 file_is $'[TypedAddresses]\n1='"$far"
 type_entry " $RANGE "
 lab_check "so is the range, as typed without its spaces" \
-    file_is $'[TypedAddresses]\n1='"$far"$'\n2='"$RANGE"
+    lab_wait_for 2 file_is $'[TypedAddresses]\n1='"$far"$'\n2='"$RANGE"
 lab_check "both cameras answer and get tiles (a broadcast period for the range)" \
     lab_wait_for 12 tiles_are "tile tile empty"
 stop_app
