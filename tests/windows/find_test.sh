@@ -67,6 +67,10 @@ for round in first second; do
 done
 lab_check "no temporary file is left beside FILE ($(ls "$LAB_DIR/sd" | tr '\n' ' '))" \
   test "$(ls "$LAB_DIR/sd")" = targets.json
+find_run -w -t 3 -f prometheus -o "Z:${TARGETS//\//\\}"
+lab_check "-w -t 3 -f prometheus -o FILE: exit 0, the cameras present, their last-seen file beside it" \
+  eval '((STATUS == 0)) && [[ $("$PY" "$HERE/../find/prometheus_checks.py" states "$TARGETS") == "-42=present KV-1=present KV-3=present" ]] &&
+        grep -q "\"KV-1\":" "$TARGETS.last-seen"'
 find_run -t 1 -o 'Z:\no such folder\targets.json'
 lab_check "-o into a folder that is not there: exit 2, the reason on stderr" \
   eval '((STATUS == 2)) && grep -q "^kovil-find: cannot write .*targets.json: " "$ERR"'
@@ -74,3 +78,6 @@ lab_stop "$SIM_PID"
 find_run -t 1 -f json
 lab_check "no camera: exit 1, an empty array" \
   eval '((STATUS == 1)) && [[ $(tr -d "[:space:]" <"$OUT") == "[]" ]]'
+find_run -w -t 2 -f prometheus -o "Z:${TARGETS//\//\\}"
+lab_check "with no camera answering, the watched FILE read back keeps all three as lost (exit 1)" \
+  eval '((STATUS == 1)) && [[ $("$PY" "$HERE/../find/prometheus_checks.py" states "$TARGETS") == "-42=lost KV-1=lost KV-3=lost" ]]'
