@@ -158,7 +158,7 @@ private:
     int ifindex = 0;
 };
 
-class OnLinkSendTest : public ::testing::Test {
+class SharedSubnetTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(endpoint.Open(Port, Ignore, nullptr), 0); }
 
@@ -167,7 +167,7 @@ protected:
 
 // The kernel would send both cards' broadcasts by the first route, eth0's:
 // each must leave by the card it names.
-TEST_F(OnLinkSendTest, EachCardsSubnetBroadcastLeavesByThatCard)
+TEST_F(SharedSubnetTest, EachCardsSubnetBroadcastLeavesByThatCard)
 {
     std::vector<NetworkCard> cards = BroadcastCards();
     ASSERT_EQ(cards.size(), 2u);
@@ -188,7 +188,7 @@ TEST_F(OnLinkSendTest, EachCardsSubnetBroadcastLeavesByThatCard)
 
 // Both cards hold an address of one subnet; the kernel delivers either's
 // datagrams alike, and only the arrival card tells them apart.
-TEST_F(OnLinkSendTest, EachAnswerComesWithTheCardItArrivedOn)
+TEST_F(SharedSubnetTest, EachAnswerComesWithTheCardItArrivedOn)
 {
     Arrivals arrivals;
     UdpEndpoint listening;
@@ -212,7 +212,7 @@ TEST_F(OnLinkSendTest, EachAnswerComesWithTheCardItArrivedOn)
 // Datagrams for hosts that never answer ARP wait in the kernel for seconds
 // and fill the socket's send buffer; a sweep of the /22 then must not wait
 // for room: the sends that find no room fail at once instead.
-TEST_F(OnLinkSendTest, ASweepOfHostsThatNeverAnswerARPDoesNotBlock)
+TEST_F(SharedSubnetTest, ASweepOfHostsThatNeverAnswerARPDoesNotBlock)
 {
     std::size_t wouldBlock = 0;
     std::vector<std::int32_t> others;
