@@ -62,23 +62,12 @@ open_first_tile() {
 page_text() {
     lab_click "$WID" 1000 700
     xdotool key ctrl+a ctrl+c
-    sleep 0.3
-    xclip -o -selection clipboard 2>/dev/null || true
+    lab_steady 3 0.3 xclip -o -selection clipboard 2>/dev/null || true
 }
 explained() { page_text | grep -qF "$1"; }
 camera_page() { shoot "$LAB_DIR/page.ppm" && lab_read page-shows "$LAB_DIR/page.ppm" "$KOVIL_SIM" "$1" 2>/dev/null; }
 # Answers of the camera's HTTPS server to the page itself.
-https_pages() {
-    python3 - "$CAMLOG" <<'PY'
-import json, sys
-n = 0
-for line in open(sys.argv[1]):
-    e = json.loads(line)
-    if e.get("event") == "http" and e.get("dst", "").endswith(":443") and e.get("status") == 200:
-        n += 1
-print(n)
-PY
-}
+https_pages() { lab_read pages-served "$CAMLOG" 443; }
 # Tab to the page's first link, Trust This Camera, and follow it.
 follow_link() { # N: the Nth link
     lab_click "$WID" 1000 700
@@ -115,7 +104,7 @@ lab_keep "$LAB_DIR/page.ppm" certificate-trusted.png
 
 # 3. Forgotten in this run: asked again, though the engine would let it by.
 xdotool mousemove --window "$WID" 115 55 click 3
-sleep 0.5
+lab_steady 5 0.5 lab_xwin popups >/dev/null || true
 shoot "$LAB_DIR/menu.ppm"
 lab_keep "$LAB_DIR/menu.ppm" certificate-menu.png
 # Open Page, Open in Browser, Copy Address, Forget Trusted Certificate.

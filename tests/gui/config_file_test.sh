@@ -68,8 +68,8 @@ type_entry() { # NAME TEXT EXPECT
         lab_wait_for 10 other_box || true
     else
         lab_wait_for 5 lab_window_gone '^Manual Camera Detection$' || true
-        sleep 1
-        other_box || true
+        # A box would come within a second.
+        lab_wait_for 1 other_box || true
     fi
 }
 close_box() {

@@ -249,3 +249,9 @@ def answered_ports(log, host):
     seen = {e["src"].split(":")[1] for e in events(log, "recv")
             if e["request"] and e["answered"] and e["src"].startswith(host + ":")}
     print(" ".join(sorted(seen)))
+
+
+def pages_served(log, port):
+    """How many pages the camera served on PORT (status 200)."""
+    print(sum(1 for e in events(log, "http")
+              if e["dst"].endswith(":" + port) and e.get("status") == 200))

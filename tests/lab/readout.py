@@ -34,7 +34,7 @@ def expired_between(before, after, spread):
 COMMANDS = {name: getattr(module, name) for module, names in (
     (camlog, "count gets get_addresses last_reply recv_after unicasts broadcasts "
              "received_lengths page_colour got_from first_within none_to count_since count_to "
-             "first_since once_per_broadcast request_times paced answered_ports"),
+             "first_since once_per_broadcast request_times paced answered_ports pages_served"),
     (shots, "slots button_row button_bar bar bar_above tile_runs hrow bands white same near "
             "page_shows about_text text_drawn"),
     (pagelog, "page_times event_order server_times"),
