@@ -1,14 +1,8 @@
 #include "discovery/camera_response.h"
 
-#include <cjson/cJSON.h>
-
-#include <memory>
+#include "base/json_tree.h"
 
 namespace {
-
-struct TreeDeleter {
-    void operator()(cJSON* tree) const { cJSON_Delete(tree); }
-};
 
 // cJSON_GetObjectItem stops at the first key that matches without regard to
 // case, so a later member with the same key never counts, usable or not.
@@ -31,7 +25,7 @@ std::optional<CameraResponse> ReadCameraResponse(const void* bytes, std::size_t 
 std::optional<CameraResponse> ReadCameraResponse(const void* bytes, std::size_t length,
                                                  Verdict& verdict)
 {
-    std::unique_ptr<cJSON, TreeDeleter> tree(
+    JsonTree tree(
         cJSON_ParseWithLengthOpts(static_cast<const char*>(bytes), length, nullptr, false));
     if (!tree) {
         verdict = Verdict::NotJson;

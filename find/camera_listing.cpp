@@ -1,6 +1,6 @@
 #include "find/camera_listing.h"
 
-#include "find/untrusted_text.h"
+#include "base/untrusted_text.h"
 #include "tiles/tile_order.h"
 #include "base/network_text.h"
 

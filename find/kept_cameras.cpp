@@ -1,6 +1,6 @@
 #include "find/kept_cameras.h"
 
-#include "find/untrusted_text.h"
+#include "base/untrusted_text.h"
 
 #include <cjson/cJSON.h>
 

@@ -1,8 +1,8 @@
 #include "find/listing_formats.h"
 
-#include "find/untrusted_text.h"
+#include "base/untrusted_text.h"
 
-#include <cjson/cJSON.h>
+#include "base/json_tree.h"
 
 #include <algorithm>
 #include <array>
@@ -10,22 +10,6 @@
 #include <memory>
 
 namespace {
-
-struct JsonDeleter {
-    void operator()(cJSON* item) const { cJSON_Delete(item); }
-};
-using Json = std::unique_ptr<cJSON, JsonDeleter>;
-
-struct TextDeleter {
-    void operator()(char* text) const { cJSON_free(text); }
-};
-
-std::string Printed(const cJSON* item, bool formatted)
-{
-    std::unique_ptr<char, TextDeleter> text(formatted ? cJSON_Print(item)
-                                                      : cJSON_PrintUnformatted(item));
-    return text ? std::string(text.get()) : std::string();
-}
 
 // The camera's members, in this order, added to object.
 void AddCameraMembers(cJSON* object, const ListedCamera& camera)
@@ -119,13 +103,13 @@ std::string FormatTable(const std::vector<ListedCamera>& cameras)
 
 std::string FormatJson(const std::vector<ListedCamera>& cameras)
 {
-    Json array(cJSON_CreateArray());
+    JsonTree array(cJSON_CreateArray());
     for (const ListedCamera& camera : cameras) {
         cJSON* object = cJSON_CreateObject();
         AddCameraMembers(object, camera);
         cJSON_AddItemToArray(array.get(), object);
     }
-    return Printed(array.get(), true) + "\n";
+    return PrintedJson(array.get(), true) + "\n";
 }
 
 std::string FormatCsv(const std::vector<ListedCamera>& cameras)
@@ -142,11 +126,11 @@ std::string FormatCsv(const std::vector<ListedCamera>& cameras)
 std::string FormatWatchEvent(WatchEventKind kind, std::int64_t seconds, const ListedCamera& camera)
 {
     static constexpr const char* Names[] = {"added", "changed", "lost"};
-    Json object(cJSON_CreateObject());
+    JsonTree object(cJSON_CreateObject());
     cJSON_AddStringToObject(object.get(), "event", Names[static_cast<int>(kind)]);
     cJSON_AddStringToObject(object.get(), "time", UtcIso8601(seconds).c_str());
     AddCameraMembers(object.get(), camera);
-    return Printed(object.get(), false);
+    return PrintedJson(object.get(), false);
 }
 
 std::string UtcIso8601(std::int64_t seconds)

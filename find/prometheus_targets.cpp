@@ -1,6 +1,6 @@
 #include "find/prometheus_targets.h"
 
-#include "find/untrusted_text.h"
+#include "base/untrusted_text.h"
 
 #include <cjson/cJSON.h>
 

@@ -1,6 +1,7 @@
 #include "find/listing_formats.h"
 
-#include <cjson/cJSON.h>
+#include "base/json_tree.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -119,10 +120,6 @@ TEST(FormatCsv, EveryColumnIsGuardedAndAddressesFillFromTheFirst)
               "'+2,c,,,\r\n");
 }
 
-struct JsonDeleter {
-    void operator()(cJSON* item) const { cJSON_Delete(item); }
-};
-
 std::string StringAt(const cJSON* object, const char* key)
 {
     const cJSON* item = cJSON_GetObjectItemCaseSensitive(object, key);
@@ -138,7 +135,7 @@ TEST(FormatJson, ReadsBackToTheSameFields)
     const std::string json = FormatJson(cameras);
     ASSERT_FALSE(json.empty());
     EXPECT_EQ(json.back(), '\n');
-    std::unique_ptr<cJSON, JsonDeleter> tree(cJSON_Parse(json.c_str()));
+    JsonTree tree(cJSON_Parse(json.c_str()));
     ASSERT_TRUE(cJSON_IsArray(tree.get()));
     ASSERT_EQ(cJSON_GetArraySize(tree.get()), 2);
     for (int i = 0; i < 2; ++i) {

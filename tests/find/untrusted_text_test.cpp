@@ -1,4 +1,4 @@
-#include "find/untrusted_text.h"
+#include "base/untrusted_text.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +99,60 @@ INSTANTIATE_TEST_SUITE_P(Cases, DisplayWidthTest, testing::Values(
     WidthCase{"full-width letter", "\xEF\xBC\xA1", 2},
     WidthCase{"emoji", "\xF0\x9F\x98\x80", 2},
     WidthCase{"zero-width space and joiner", "a\xE2\x80\x8B\xE2\x80\x8D" "b", 2},
-    WidthCase{"replacement character", R, 1}));
+    WidthCase{"replacement character", R, 1},
+    // What the width table holds, block by block.
+    WidthCase{"rocket, transport and map symbols", "\xF0\x9F\x9A\x80", 2},
+    WidthCase{"watch and hourglass, emoji before the emoji blocks", "\xE2\x8C\x9A\xE2\x8C\x9B", 4},
+    WidthCase{"check mark button and high voltage", "\xE2\x9C\x85\xE2\x9A\xA1", 4},
+    WidthCase{"supplemental symbols: pinched fingers", "\xF0\x9F\xA4\x8C", 2},
+    WidthCase{"symbols and pictographs extended-A", "\xF0\x9F\xAA\x80", 2},
+    WidthCase{"a regional indicator alone", "\xF0\x9F\x87\xA6", 1},
+    WidthCase{"text-style heart, then with emoji presentation", "\xE2\x9D\xA4\xEF\xB8\x8F", 1},
+    WidthCase{"ideographic space and full-width !", "\xE3\x80\x80\xEF\xBC\x81", 4},
+    WidthCase{"CJK extension B", "\xF0\xA0\x80\x80", 2},
+    WidthCase{"Hangul jamo: lead wide, vowel and tail none", "\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8", 2},
+    WidthCase{"enclosing keycap mark", "1\xE2\x83\xA3", 1},
+    WidthCase{"Devanagari sign and vowel mark", "\xE0\xA4\x95\xE0\xA4\x82\xE0\xA5\x8D", 1},
+    WidthCase{"tag characters of a flag", "\xF0\x9F\x8F\xB4\xF3\xA0\x81\xA7\xF3\xA0\x81\xBF", 2},
+    WidthCase{"soft hyphen shows", "a\xC2\xAD" "b", 3},
+    WidthCase{"half-width katakana", "\xEF\xBD\xB6", 1}));
+
+struct CutCase {
+    const char* what;
+    std::string text;
+    std::size_t columns;
+    std::string cell;
+    std::size_t width;
+};
+
+std::ostream& operator<<(std::ostream& out, const CutCase& c)
+{
+    return out << c.what;
+}
+
+class CutForTerminalTest : public testing::TestWithParam<CutCase> {};
+
+TEST_P(CutForTerminalTest, CutsWhatIsWiderWithAnEllipsis)
+{
+    const TerminalCell cell = CutForTerminal(GetParam().text, GetParam().columns);
+    EXPECT_EQ(cell.text, GetParam().cell);
+    EXPECT_EQ(cell.width, GetParam().width);
+    EXPECT_EQ(cell.width, DisplayWidth(cell.text));
+    EXPECT_EQ(cell.cut, cell.text != EscapeForTerminal(GetParam().text));
+}
+
+const std::string E = "\xE2\x80\xA6"; // the ellipsis
+
+INSTANTIATE_TEST_SUITE_P(Cases, CutForTerminalTest, testing::Values(
+    CutCase{"fits", "Lobby", 5, "Lobby", 5},
+    CutCase{"one too many", "Lobby!", 5, "Lobb" + E, 5},
+    CutCase{"escapes count their columns", "a\x01" "b", 6, "a\\x01b", 6},
+    CutCase{"an escape is not split", "ab\x01" "cd", 5, "ab" + E, 3},
+    CutCase{"a wide character is not split", "a\xE7\x9B\xA3\xE8\xA6\x96", 4, "a\xE7\x9B\xA3" + E, 4},
+    CutCase{"marks stay with their letter", "e\xCC\x81" "e\xCC\x81" "e", 3, "e\xCC\x81" "e\xCC\x81" "e", 3},
+    CutCase{"marks of the last letter kept go too",
+            "ab\xCC\x81" "cd", 3, "ab\xCC\x81" + E, 3},
+    CutCase{"one column", "ab", 1, E, 1},
+    CutCase{"empty", "", 64, "", 0}));
 
 } // namespace
