@@ -4,7 +4,12 @@
 #include "registry/capacity_notice.h"
 
 DiscoveryCore::DiscoveryCore(CyclePace pace, wxString typedFile)
-    : registry(&PrintCapacityNotice),
+    // The line on standard error, and the crossing in the reception record,
+    // which is complete before any datagram comes.
+    : registry([this](CapacityChange change) {
+          PrintCapacityNotice(change);
+          reception.ListFull(change == CapacityChange::Full);
+      }),
       cycle(pace),
       remembered(std::move(typedFile)),
       typed(remembered, cycle)
@@ -28,7 +33,8 @@ void DiscoveryCore::Sweep(CameraList& list)
     registry.OnTimer(list);
 }
 
-DiagnosisReport DiscoveryCore::Report(std::uint16_t port) const
+DiagnosisReport DiscoveryCore::Report(std::uint16_t port, ReportReader reader) const
 {
-    return ComposeReport(sends.Record(), reception.Counts(), port, registry.Size());
+    return ComposeReport(sends.Record(), reception.Counts(), port, registry.Size(), reader,
+                         NarrowCards());
 }

@@ -35,8 +35,9 @@ public:
     void TakeEmpty(std::uint32_t sender);
     // Once a second, on the thread that reads the list.
     void Sweep(CameraList& list);
-    // Any thread: as of now; port is the socket's own.
-    DiagnosisReport Report(std::uint16_t port) const;
+    // Any thread: as of now; port is the socket's own, reader the program
+    // whose hints it gives.
+    DiagnosisReport Report(std::uint16_t port, ReportReader reader) const;
 
     const CameraRegistry& Registry() const { return registry; }
     RequestCycle& Cycle() { return cycle; }

@@ -44,11 +44,14 @@ void RequestCycle::AddAddress(std::string address)
     }
 }
 
-void RequestCycle::AddRange(HostRange range)
+void RequestCycle::AddRange(HostRange range, std::string text)
 {
+    if (text.empty())
+        text = RangeTexts({range}).front();
     std::lock_guard<std::mutex> guard(typedLock);
     if (!Holds(typedRanges, range)) {
         typedRanges.push_back(range);
+        typedRangeTexts.push_back(std::move(text));
         ++typedVersion;
     }
 }
@@ -63,8 +66,12 @@ void RequestCycle::RemoveAddress(const std::string& address)
 void RequestCycle::RemoveRange(HostRange range)
 {
     std::lock_guard<std::mutex> guard(typedLock);
-    if (Erase(typedRanges, range))
-        ++typedVersion;
+    const auto found = std::find(typedRanges.begin(), typedRanges.end(), range);
+    if (found == typedRanges.end())
+        return;
+    typedRangeTexts.erase(typedRangeTexts.begin() + (found - typedRanges.begin()));
+    typedRanges.erase(found);
+    ++typedVersion;
 }
 
 void RequestCycle::PrintCardFailure(const NetworkCard& card, std::int32_t result)
@@ -83,9 +90,9 @@ void RequestCycle::Follow()
             return;
         addresses = typedAddresses;
         ranges = typedRanges;
+        rangeTexts = typedRangeTexts;
         version = typedVersion;
     }
-    rangeTexts = RangeTexts(ranges);
     hostsPerTick = pace.rangeHostsPerTick;
     if (pace.spreadTicks > 0) {
         std::uint64_t hosts = 0;

@@ -49,7 +49,9 @@ public:
     // Any thread; asked from the next tick on. Byte-exact duplicates and
     // empty text are ignored, as is a range held already.
     void AddAddress(std::string address);
-    void AddRange(HostRange range);
+    // text: what the send report calls the range, as the user typed it;
+    // empty gives "first-last".
+    void AddRange(HostRange range, std::string text = {});
     // One not held is ignored.
     void RemoveAddress(const std::string& address);
     void RemoveRange(HostRange range);
@@ -75,9 +77,10 @@ private:
 
     const CyclePace pace;
 
-    std::mutex typedLock; // guards the three below
+    std::mutex typedLock; // guards the four below
     std::vector<std::string> typedAddresses;
     std::vector<HostRange> typedRanges;
+    std::vector<std::string> typedRangeTexts; // one a range
     std::uint64_t typedVersion = 0;
 
     // The ticking thread's alone.

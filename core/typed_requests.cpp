@@ -2,6 +2,22 @@
 
 #include "core/request_cycle.h"
 
+namespace {
+
+// A range's text as it was kept, the first time it was typed: what the
+// report calls it.
+std::string KeptRangeText(const std::vector<KeptEntry>& kept, const TypedEntry& entry)
+{
+    for (const KeptEntry& k : kept) {
+        if (entry.kind == EntryKind::Range && k.entry.kind == EntryKind::Range
+            && k.entry.range == entry.range)
+            return k.text;
+    }
+    return std::string();
+}
+
+} // namespace
+
 TypedRequests::TypedRequests(RememberedEntries& entries, RequestCycle& cycle)
     : entries(entries), cycle(cycle)
 {
@@ -11,13 +27,13 @@ void TypedRequests::Load()
 {
     entries.Load();
     for (const KeptEntry& kept : entries.Kept())
-        Ask(kept.entry);
+        Ask(kept.entry, kept.text);
 }
 
 TypedEntry TypedRequests::Accept(std::string_view text)
 {
     TypedEntry entry = entries.Accept(text);
-    Ask(entry);
+    Ask(entry, KeptRangeText(entries.Kept(), entry));
     return entry;
 }
 
@@ -33,10 +49,10 @@ std::optional<KeptEntry> TypedRequests::Remove(std::size_t index)
     return removed;
 }
 
-void TypedRequests::Ask(const TypedEntry& entry)
+void TypedRequests::Ask(const TypedEntry& entry, const std::string& text)
 {
     if (entry.kind == EntryKind::Address)
         cycle.AddAddress(entry.address);
     else if (entry.kind == EntryKind::Range)
-        cycle.AddRange(entry.range);
+        cycle.AddRange(entry.range, text);
 }

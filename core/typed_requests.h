@@ -26,7 +26,8 @@ public:
     const std::vector<KeptEntry>& Kept() const { return entries.Kept(); }
 
 private:
-    void Ask(const TypedEntry& entry);
+    // text: the entry as kept, which names a range in the report.
+    void Ask(const TypedEntry& entry, const std::string& text);
 
     RememberedEntries& entries;
     RequestCycle& cycle;

@@ -18,7 +18,8 @@ std::string CardHolding(const std::vector<CardRequest>& cards, std::uint32_t hos
 } // namespace
 
 DiagnosisReport ComposeReport(const SendRecord& sends, const ReceptionCounts& received,
-                              std::uint16_t port, std::size_t cameras)
+                              std::uint16_t port, std::size_t cameras, ReportReader reader,
+                              std::vector<NetworkCard> narrowCards)
 {
     DiagnosisReport report;
     report.port = port;
@@ -28,6 +29,8 @@ DiagnosisReport ComposeReport(const SendRecord& sends, const ReceptionCounts& re
         report.typed.push_back({typed.entry, CardHolding(sends.cards, typed.host), typed.result});
     report.received = received;
     report.cameras = cameras;
+    report.reader = reader;
+    report.narrowCards = std::move(narrowCards);
     report.hints = DiagnosisHints(report);
     return report;
 }

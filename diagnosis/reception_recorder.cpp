@@ -20,6 +20,7 @@ const char* RejectionName(Verdict reason)
     case Verdict::RegistryFull:
         return "registry full";
     case Verdict::Taken:
+    case Verdict::TakenWithoutIp:
         break;
     }
     return "";
@@ -33,12 +34,10 @@ std::uint64_t ReceptionCounts::Datagrams() const
     return total;
 }
 
-void ReceptionRecorder::Reject(Verdict reason, std::uint32_t source)
+namespace {
+
+void Count(RejectionCounts& counts, std::uint32_t source)
 {
-    if (static_cast<std::size_t>(reason) >= RejectionCount)
-        return;
-    std::lock_guard<std::mutex> guard(lock);
-    RejectionCounts& counts = rejected[static_cast<std::size_t>(reason)];
     ++counts.count;
 
     SourceCount* const begin = counts.sources.data();
@@ -48,7 +47,7 @@ void ReceptionRecorder::Reject(Verdict reason, std::uint32_t source)
     SourceCount moving{source, 0};
     if (found != end) {
         moving = *found;
-    } else if (counts.kept < KeptSources) {
+    } else if (counts.kept < ReceptionRecorder::KeptSources) {
         ++counts.kept;
         found = end;
     } else {
@@ -60,13 +59,52 @@ void ReceptionRecorder::Reject(Verdict reason, std::uint32_t source)
     *begin = moving;
 }
 
+} // namespace
+
+void ReceptionRecorder::AnswerWithoutAddress(std::uint32_t source)
+{
+    Answer(source);
+    std::lock_guard<std::mutex> guard(lock);
+    Count(noAddress, source);
+}
+
+void ReceptionRecorder::Reject(Verdict reason, std::uint32_t source)
+{
+    if (static_cast<std::size_t>(reason) >= RejectionCount)
+        return;
+    std::lock_guard<std::mutex> guard(lock);
+    Count(rejected[static_cast<std::size_t>(reason)], source);
+}
+
+void ReceptionRecorder::ListFull(bool full, Clock::time_point at)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    const std::uint64_t refused = rejected[static_cast<std::size_t>(Verdict::RegistryFull)].count;
+    if (full && !fullSince) {
+        fullSince = at;
+        refusedBeforeSpell = refused;
+    } else if (!full && fullSince) {
+        ++spells.ended;
+        spells.endedSeconds += std::chrono::duration<double>(at - *fullSince).count();
+        fullSince.reset();
+    }
+}
+
 ReceptionCounts ReceptionRecorder::Counts() const
 {
     ReceptionCounts counts;
     {
         std::lock_guard<std::mutex> guard(lock);
         counts.rejected = rejected;
+        counts.noAddress = noAddress;
+        counts.full = spells;
+        const std::uint64_t refused = counts.Of(Verdict::RegistryFull).count;
+        // Refusals told of before a crossing (or with none) are the past's.
+        counts.full.now = fullSince.has_value();
+        counts.full.ignoredNow = fullSince ? refused - refusedBeforeSpell : 0;
+        counts.full.ignoredEnded = refused - counts.full.ignoredNow;
     }
     counts.answers = answers.load(std::memory_order_relaxed);
+    counts.ownAnswers = ownAnswers.load(std::memory_order_relaxed);
     return counts;
 }

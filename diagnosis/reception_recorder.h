@@ -4,12 +4,14 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 
 // "empty", "not JSON", "not an object", "no ip", "registry full"; empty
-// for Taken.
+// for the two answers.
 const char* RejectionName(Verdict reason);
 
 // One sender among the latest of a reason, with the datagrams it sent for
@@ -26,9 +28,22 @@ struct RejectionCounts {
     std::array<SourceCount, 8> sources{};
 };
 
+// The spells in which the camera list was full, from the registry's
+// crossings: the one under way, if any, and those that ended.
+struct FullSpells {
+    bool now = false;
+    std::uint64_t ignoredNow = 0;   // answers refused in the spell under way
+    std::uint64_t ended = 0;
+    double endedSeconds = 0;        // their lengths added up
+    std::uint64_t ignoredEnded = 0; // answers refused before they ended
+};
+
 struct ReceptionCounts {
     std::uint64_t answers = 0;
+    std::uint64_t ownAnswers = 0; // of them, from 127.0.0.0/8: this computer
+    RejectionCounts noAddress;    // of them, with an empty "ip"
     std::array<RejectionCounts, RejectionCount> rejected{};
+    FullSpells full;
 
     std::uint64_t Datagrams() const;
     // reason: a verdict before Taken.
@@ -45,23 +60,42 @@ class ReceptionRecorder {
 public:
     static constexpr std::size_t KeptSources = 8;
 
-    // The receive path's common case: one atomic increment, no lock.
-    void Answer() { answers.fetch_add(1, std::memory_order_relaxed); }
-    // reason: a verdict before Taken; Taken is left alone.
+    using Clock = std::chrono::steady_clock;
+
+    // The receive path's common case: atomic increments, no lock.
+    void Answer(std::uint32_t source = 0)
+    {
+        answers.fetch_add(1, std::memory_order_relaxed);
+        if ((source >> 24) == 127)
+            ownAnswers.fetch_add(1, std::memory_order_relaxed);
+    }
+    // An answer whose "ip" was empty: filed, but no way to reach it.
+    void AnswerWithoutAddress(std::uint32_t source);
+    // reason: a verdict before Taken; the answers are left alone.
     void Reject(Verdict reason, std::uint32_t source);
-    // An answer for Taken, else a rejection.
+    // An answer for the two Taken verdicts, else a rejection.
     void Note(Verdict verdict, std::uint32_t source)
     {
         if (verdict == Verdict::Taken)
-            Answer();
+            Answer(source);
+        else if (verdict == Verdict::TakenWithoutIp)
+            AnswerWithoutAddress(source);
         else
             Reject(verdict, source);
     }
+    // The camera list's crossings, as the registry's notice tells them:
+    // full (an answer refused for want of room) or with room again.
+    void ListFull(bool full, Clock::time_point at = Clock::now());
 
     ReceptionCounts Counts() const;
 
 private:
     std::atomic<std::uint64_t> answers{0};
-    mutable std::mutex lock; // guards rejected
+    std::atomic<std::uint64_t> ownAnswers{0};
+    mutable std::mutex lock; // guards the rest
+    RejectionCounts noAddress;
     std::array<RejectionCounts, RejectionCount> rejected{};
+    std::optional<Clock::time_point> fullSince;
+    std::uint64_t refusedBeforeSpell = 0; // the full count when the spell began
+    FullSpells spells;
 };

@@ -2,23 +2,26 @@
 
 #include "diagnosis/diagnosis_report.h"
 #include "net/ipv4_address.h"
+#include "base/json_tree.h"
+#include "base/untrusted_text.h"
 
 #include <cjson/cJSON.h>
 
-#include <cstdlib>
-#include <memory>
 
 namespace {
 
-struct TreeDeleter {
-    void operator()(cJSON* tree) const { cJSON_Delete(tree); }
-};
+// Texts from the system, the network or the user, as valid UTF-8; cJSON
+// escapes the control characters.
+void AddText(cJSON* object, const char* name, const std::string& text)
+{
+    cJSON_AddStringToObject(object, name, RepairUtf8(text).c_str());
+}
 
 void AddResult(cJSON* object, const RequestResult& result)
 {
     cJSON_AddBoolToObject(object, "sent", result.sent);
     if (result.tried && !result.sent)
-        cJSON_AddStringToObject(object, "error", result.error.c_str());
+        AddText(object, "error", result.error);
     else
         cJSON_AddNullToObject(object, "error");
 }
@@ -31,7 +34,7 @@ void AddCount(cJSON* object, const char* name, std::uint64_t count)
 cJSON* Interface(const CardRequest& card)
 {
     cJSON* object = cJSON_CreateObject();
-    cJSON_AddStringToObject(object, "name", card.name.c_str());
+    AddText(object, "name", card.name);
     cJSON_AddStringToObject(object, "address", Ipv4Text(card.address).c_str());
     cJSON_AddNumberToObject(object, "prefix", card.prefix);
     cJSON_AddStringToObject(object, "broadcast", Ipv4Text(card.broadcast).c_str());
@@ -39,10 +42,19 @@ cJSON* Interface(const CardRequest& card)
     return object;
 }
 
+cJSON* NarrowInterface(const NetworkCard& card)
+{
+    cJSON* object = cJSON_CreateObject();
+    AddText(object, "name", card.name);
+    cJSON_AddStringToObject(object, "address", Ipv4Text(card.address).c_str());
+    cJSON_AddNumberToObject(object, "prefix", card.prefix);
+    return object;
+}
+
 cJSON* Typed(const TypedReport& typed)
 {
     cJSON* object = cJSON_CreateObject();
-    cJSON_AddStringToObject(object, "entry", typed.entry.c_str());
+    AddText(object, "entry", typed.entry);
     AddResult(object, typed.result);
     return object;
 }
@@ -74,7 +86,7 @@ cJSON* Received(const ReceptionCounts& received)
 
 std::string ReportJson(const DiagnosisReport& report)
 {
-    std::unique_ptr<cJSON, TreeDeleter> root(cJSON_CreateObject());
+    JsonTree root(cJSON_CreateObject());
     cJSON_AddNumberToObject(root.get(), "port", report.port);
 
     cJSON* limited = cJSON_AddObjectToObject(root.get(), "limited_broadcast");
@@ -83,6 +95,10 @@ std::string ReportJson(const DiagnosisReport& report)
     cJSON* interfaces = cJSON_AddArrayToObject(root.get(), "interfaces");
     for (const CardRequest& card : report.interfaces)
         cJSON_AddItemToArray(interfaces, Interface(card));
+
+    cJSON* narrow = cJSON_AddArrayToObject(root.get(), "no_broadcast_interfaces");
+    for (const NetworkCard& card : report.narrowCards)
+        cJSON_AddItemToArray(narrow, NarrowInterface(card));
 
     cJSON* typed = cJSON_AddArrayToObject(root.get(), "typed");
     for (const TypedReport& entry : report.typed)
@@ -93,9 +109,7 @@ std::string ReportJson(const DiagnosisReport& report)
 
     cJSON* hints = cJSON_AddArrayToObject(root.get(), "hints");
     for (const std::string& hint : report.hints)
-        cJSON_AddItemToArray(hints, cJSON_CreateString(hint.c_str()));
+        cJSON_AddItemToArray(hints, cJSON_CreateString(RepairUtf8(hint).c_str()));
 
-    std::unique_ptr<char, decltype(&cJSON_free)> printed(cJSON_PrintUnformatted(root.get()),
-                                                        &cJSON_free);
-    return printed ? std::string(printed.get()) : std::string();
+    return PrintedJson(root.get(), false);
 }

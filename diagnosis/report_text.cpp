@@ -2,14 +2,22 @@
 
 #include "diagnosis/diagnosis_report.h"
 #include "net/ipv4_address.h"
+#include "base/untrusted_text.h"
 
 namespace {
+
+// Card names, error words and entries come from the system, the network or
+// the user: as camera names are, escaped and valid UTF-8.
+std::string Safe(const std::string& text)
+{
+    return EscapeForTerminal(RepairUtf8(text));
+}
 
 std::string Outcome(const RequestResult& result)
 {
     if (!result.tried)
         return "not tried yet";
-    return result.sent ? "sent" : "not sent: " + result.error;
+    return result.sent ? "sent" : "not sent: " + Safe(result.error);
 }
 
 std::string Sources(const RejectionCounts& counts)
@@ -34,12 +42,16 @@ std::string ReportText(const DiagnosisReport& report)
     text += "Requests:\n";
     text += "  255.255.255.255: " + Outcome(report.limited) + '\n';
     for (const CardRequest& card : report.interfaces)
-        text += "  " + Ipv4Text(card.broadcast) + " on " + card.name + " ("
+        text += "  " + Ipv4Text(card.broadcast) + " on " + Safe(card.name) + " ("
             + Ipv4Text(card.address) + '/' + std::to_string(card.prefix)
             + "): " + Outcome(card.result) + '\n';
+    for (const NetworkCard& card : report.narrowCards)
+        text += "  " + Safe(card.name) + " (" + Ipv4Text(card.address) + '/'
+            + std::to_string(card.prefix) + "): no subnet broadcast\n";
     for (const TypedReport& typed : report.typed)
-        text += "  typed " + typed.entry + (typed.card.empty() ? "" : " on " + typed.card) + ": "
-            + Outcome(typed.result) + '\n';
+        text += "  typed " + Safe(typed.entry)
+            + (typed.card.empty() ? "" : " on " + Safe(typed.card)) + ": " + Outcome(typed.result)
+            + '\n';
 
     const ReceptionCounts& received = report.received;
     text += "Received: " + std::to_string(received.Datagrams()) + " datagrams, "
@@ -56,6 +68,6 @@ std::string ReportText(const DiagnosisReport& report)
     if (report.hints.empty())
         text += "  none\n";
     for (const std::string& hint : report.hints)
-        text += "  " + hint + '\n';
+        text += "  " + Safe(hint) + '\n';
     return text;
 }

@@ -23,6 +23,7 @@ enum class Verdict {
     NoIp, // an object, but its first "ip" of any case is no string
     RegistryFull,
     Taken,
+    TakenWithoutIp, // filed, but its "ip" was empty: the record holds no address
 };
 inline constexpr std::size_t RejectionCount = 5; // the verdicts before Taken
 

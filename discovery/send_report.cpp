@@ -18,7 +18,6 @@ void TellRangeHost(SendReport& report, const std::vector<HostRange>& ranges,
     for (std::size_t i = 0; i < ranges.size() && i < texts.size(); ++i) {
         if (ranges[i].first <= host && host <= ranges[i].last) {
             report.Typed(texts[i], host, result);
-            return;
         }
     }
 }

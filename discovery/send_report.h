@@ -22,8 +22,8 @@ public:
     // CardBroadcasts::Send gives them.
     virtual void Broadcast(std::int32_t limited, const std::vector<CardSend>& cards) = 0;
     // The entries the user typed that are asked now, addresses as typed and
-    // ranges as RangeTexts gives them, whenever that list changes: an entry
-    // not in it has gone.
+    // ranges by the sender's texts for them (as typed, or as RangeTexts
+    // gives them), whenever that list changes: an entry not in it has gone.
     virtual void TypedEntries(const std::vector<std::string>& entries) = 0;
     // A request to an entry the user typed: an address, or one host of a
     // range, under the range's text.
@@ -37,7 +37,8 @@ protected:
 std::vector<std::string> RangeTexts(const std::vector<HostRange>& ranges);
 
 // Tells report of a request to a host of the typed ranges, under the text
-// of the first range that holds it; texts are RangeTexts(ranges).
+// of every range that holds it, so that each of two overlapping ranges
+// tells its own sends; texts: one a range, as the report names them.
 void TellRangeHost(SendReport& report, const std::vector<HostRange>& ranges,
                    const std::vector<std::string>& texts, std::uint32_t host,
                    std::int32_t result);

@@ -161,7 +161,7 @@ int RunFind(const FindOptions& options, ListingOutput& output)
 
     int status = 1;
     if (options.diagnose) {
-        const DiagnosisReport report = intake.core.Report(port);
+        const DiagnosisReport report = intake.core.Report(port, ReportReader::Find);
         const std::uint64_t cameras = report.cameras;
         if (outputOpen)
             output.Write(options.format == ListingFormat::Json ? ReportJson(report) + "\n"

@@ -14,6 +14,7 @@ class RequestCycle;
 struct RequestTargets {
     std::vector<std::string> addresses; // dotted
     std::vector<HostRange> ranges;
+    std::vector<std::string> rangeTexts; // each range as it was first typed
     TypedEntries taken;
 };
 

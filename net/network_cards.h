@@ -37,6 +37,14 @@ struct NetworkCard {
 // broadcast, and a prefix below 31 (a /31 or /32 has no broadcast address).
 std::optional<NetworkCard> BroadcastCard(const CardAddress& card);
 
-// Every IPv4 address of every card that BroadcastCard takes, in the
-// system's order; empty when the system could not be asked.
+// A card that is up, not loopback, with a /31 or /32: it reaches its peer
+// or its routes, but has no subnet to broadcast to. Its broadcast is 0.
+std::optional<NetworkCard> NarrowCard(const CardAddress& card);
+
+// Every IPv4 address of every card, in the system's order; empty when the
+// system could not be asked.
+std::vector<CardAddress> SystemCardAddresses();
+
+// Those of them that BroadcastCard takes, and those that NarrowCard takes.
 std::vector<NetworkCard> BroadcastCards();
+std::vector<NetworkCard> NarrowCards();

@@ -7,9 +7,9 @@
 #include <net/if.h>
 #include <netinet/in.h>
 
-std::vector<NetworkCard> BroadcastCards()
+std::vector<CardAddress> SystemCardAddresses()
 {
-    std::vector<NetworkCard> cards;
+    std::vector<CardAddress> cards;
     ifaddrs* list = nullptr;
     if (::getifaddrs(&list) != 0)
         return cards;
@@ -29,8 +29,7 @@ std::vector<NetworkCard> BroadcastCards()
         card.loopback = (entry->ifa_flags & IFF_LOOPBACK) != 0;
         card.canBroadcast = (entry->ifa_flags & IFF_BROADCAST) != 0;
         card.index = ::if_nametoindex(entry->ifa_name);
-        if (std::optional<NetworkCard> usable = BroadcastCard(card))
-            cards.push_back(std::move(*usable));
+        cards.push_back(std::move(card));
     }
     ::freeifaddrs(list);
     return cards;

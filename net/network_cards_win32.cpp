@@ -35,9 +35,9 @@ bool CanBroadcast(IFTYPE type)
 
 } // namespace
 
-std::vector<NetworkCard> BroadcastCards()
+std::vector<CardAddress> SystemCardAddresses()
 {
-    std::vector<NetworkCard> cards;
+    std::vector<CardAddress> cards;
     const ULONG flags = GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER;
     std::vector<unsigned char> buffer;
     ULONG size = FirstBufferBytes;
@@ -68,8 +68,7 @@ std::vector<NetworkCard> BroadcastCards()
             card.loopback = adapter->IfType == IF_TYPE_SOFTWARE_LOOPBACK;
             card.canBroadcast = CanBroadcast(adapter->IfType);
             card.index = adapter->IfIndex;
-            if (std::optional<NetworkCard> usable = BroadcastCard(card))
-                cards.push_back(std::move(*usable));
+            cards.push_back(std::move(card));
         }
     }
     return cards;

@@ -45,6 +45,7 @@ Verdict CameraRegistry::OnResponse(const void* bytes, std::size_t length, Camera
     std::optional<CameraResponse> response = ReadCameraResponse(bytes, length, verdict);
     if (!response)
         return verdict;
+    const Verdict taken = response->ip.empty() ? Verdict::TakenWithoutIp : Verdict::Taken;
 
     wxMutexLocker guard(lock);
     auto found = cameras.find(response->serial);
@@ -53,7 +54,7 @@ Verdict CameraRegistry::OnResponse(const void* bytes, std::size_t length, Camera
         if (record.name == response->name && record.location == response->location
             && record.HasAddress(response->ip)) {
             record.TouchAddress(response->ip);
-            return Verdict::Taken;
+            return taken;
         }
         const std::size_t before = TextBytesOf(found->first, record);
         const std::size_t after = found->first.size() + response->name.size()
@@ -71,7 +72,7 @@ Verdict CameraRegistry::OnResponse(const void* bytes, std::size_t length, Camera
         list.UpdateCamera(record.tileId, FromNetworkText(record.name), record.slots,
                           FromNetworkText(record.location));
         record.TouchAddress(response->ip);
-        return Verdict::Taken;
+        return taken;
     }
 
     const std::size_t added = response->serial.size() + response->name.size()
@@ -89,7 +90,7 @@ Verdict CameraRegistry::OnResponse(const void* bytes, std::size_t length, Camera
     record.tileId = list.AddCamera(FromNetworkText(record.name), record.slots,
                                    FromNetworkText(record.location));
     cameras.emplace(std::move(response->serial), std::move(record));
-    return Verdict::Taken;
+    return taken;
 }
 
 void CameraRegistry::OnTimer(CameraList& list)

@@ -41,8 +41,9 @@ public:
     explicit CameraRegistry(CapacityNotice notice = {});
 
     // Receive thread: one datagram at a time. Taken when filed (a new
-    // camera, a change, or only a refreshed time), else why it was not
-    // (never Empty: the endpoint keeps those).
+    // camera, a change, or only a refreshed time; TakenWithoutIp when its
+    // "ip" was empty, which leaves the record no address), else why it was
+    // not (never Empty: the endpoint keeps those).
     Verdict OnResponse(const void* bytes, std::size_t length, CameraList& list);
     // Interface thread, once a second. Every camera whose last address
     // expires goes in this tick; room freed is reported here.

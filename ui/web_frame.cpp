@@ -86,7 +86,7 @@ void WebFrame::OnEmptyDatagram(std::uint32_t sender)
 wxString WebFrame::DiagnosisText() const
 {
     wxASSERT(wxIsMainThread());
-    const DiagnosisReport report = core.Report(endpoint->LocalPort());
+    const DiagnosisReport report = core.Report(endpoint->LocalPort(), ReportReader::Window);
     // Card names and typed entries are the system's and the user's text;
     // the report holds them as UTF-8.
     return wxString::FromUTF8(ReportText(report));

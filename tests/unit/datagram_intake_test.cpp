@@ -1,4 +1,5 @@
 #include "core/datagram_intake.h"
+#include "core/discovery_core.h"
 #include "registry/camera_list.h"
 #include "fake_clock.h"
 
@@ -56,6 +57,8 @@ TEST_F(DatagramIntakeTest, EachOutcomeIsCountedUnderItsSender)
         {"7", Spoofer, Verdict::NotAnObject},
         {R"({"Name":"Cam"})", Junk, Verdict::NoIp},
         {R"({"ip":4})", Junk, Verdict::NoIp},
+        {R"({"ip":"","serial":"S3"})", Spoofer, Verdict::TakenWithoutIp},
+        {R"({"ip":"","serial":"S3"})", Spoofer, Verdict::TakenWithoutIp},
     };
     CameraRegistry registry;
     IdList list;
@@ -67,8 +70,11 @@ TEST_F(DatagramIntakeTest, EachOutcomeIsCountedUnderItsSender)
             << arrival.datagram;
 
     const ReceptionCounts counts = reception.Counts();
-    EXPECT_EQ(counts.answers, 4u);
+    EXPECT_EQ(counts.answers, 6u);
     EXPECT_EQ(counts.Datagrams(), std::size(arrivals));
+    EXPECT_EQ(counts.noAddress.count, 2u);
+    ASSERT_EQ(counts.noAddress.kept, 1u);
+    EXPECT_EQ(counts.noAddress.sources[0].address, Spoofer);
     EXPECT_EQ(counts.Of(Verdict::NotJson).count, 2u);
     EXPECT_EQ(counts.Of(Verdict::NotAnObject).count, 2u);
     EXPECT_EQ(counts.Of(Verdict::NoIp).count, 2u);
@@ -79,7 +85,7 @@ TEST_F(DatagramIntakeTest, EachOutcomeIsCountedUnderItsSender)
     EXPECT_EQ(counts.Of(Verdict::NotAnObject).sources[1].address, Junk);
     ASSERT_EQ(counts.Of(Verdict::NoIp).kept, 1u);
     EXPECT_EQ(counts.Of(Verdict::NoIp).sources[0].count, 2u);
-    EXPECT_EQ(registry.Snapshot().size(), 2u);
+    EXPECT_EQ(registry.Snapshot().size(), 3u); // the window keeps S3 till the next tick
 }
 
 TEST_F(DatagramIntakeTest, AnAnswerTheFullListCannotTakeIsCountedAsRegistryFull)
@@ -96,10 +102,36 @@ TEST_F(DatagramIntakeTest, AnAnswerTheFullListCannotTakeIsCountedAsRegistryFull)
     }
     const ReceptionCounts counts = reception.Counts();
     EXPECT_EQ(counts.answers, CameraRegistry::MaxCameras);
+    EXPECT_FALSE(counts.full.now); // this registry tells no crossing
     const RejectionCounts& full = counts.Of(Verdict::RegistryFull);
     EXPECT_EQ(full.count, 1u);
     ASSERT_EQ(full.kept, 1u);
     EXPECT_EQ(full.sources[0].address, 0x0A000000u + CameraRegistry::MaxCameras);
+}
+
+TEST_F(DatagramIntakeTest, TheCoreTellsTheRecordWhileTheListIsFullAndWhenItHasRoom)
+{
+    FakeClock::now = 100;
+    DiscoveryCore core(FindPace);
+    IdList list;
+    const auto take = [&](const std::string& datagram) {
+        core.Take(list, datagram.data(), datagram.size(), Camera, 0);
+    };
+    const auto full = [&] { return core.Report(0, ReportReader::Find).received.full; };
+    for (std::size_t i = 0; i < CameraRegistry::MaxCameras; ++i)
+        take(R"({"ip":"10.201.0.11","serial":"F)" + std::to_string(i) + "\"}");
+    EXPECT_FALSE(full().now);
+    take(R"({"ip":"10.201.0.11","serial":"late"})");
+    take(R"({"ip":"10.201.0.11","serial":"later"})");
+    EXPECT_TRUE(full().now);
+    EXPECT_EQ(full().ignoredNow, 2u);
+    EXPECT_EQ(full().ignoredEnded, 0u);
+
+    FakeClock::now = 100 + 60; // every camera expires: room again
+    core.Sweep(list);
+    EXPECT_FALSE(full().now);
+    EXPECT_EQ(full().ended, 1u);
+    EXPECT_EQ(full().ignoredEnded, 2u);
 }
 
 } // namespace

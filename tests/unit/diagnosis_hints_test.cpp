@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <ostream>
@@ -40,20 +41,52 @@ public:
             reception.Answer();
         return *this;
     }
+    Road& AnswersFrom(std::uint32_t source, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            reception.Answer(source);
+        return *this;
+    }
+    Road& WithoutAddress(std::uint32_t source, int count = 1)
+    {
+        for (int i = 0; i < count; ++i)
+            reception.AnswerWithoutAddress(source);
+        return *this;
+    }
     Road& Reject(Verdict reason, std::uint32_t source, int count = 1)
     {
         for (int i = 0; i < count; ++i)
             reception.Reject(reason, source);
         return *this;
     }
+    // The registry's crossing at this second of the run.
+    Road& ListFull(bool full, double second)
+    {
+        reception.ListFull(full, ReceptionRecorder::Clock::time_point{}
+                                     + std::chrono::duration_cast<ReceptionRecorder::Clock::duration>(
+                                         std::chrono::duration<double>(second)));
+        return *this;
+    }
+    Road& Narrow(std::string name, std::uint32_t address, int prefix)
+    {
+        narrow.push_back({std::move(name), address, prefix, 0, 0});
+        return *this;
+    }
+    Road& ReadBy(ReportReader by)
+    {
+        reader = by;
+        return *this;
+    }
     DiagnosisReport Report() const
     {
-        return ComposeReport(sends.Record(), reception.Counts(), Port, 0);
+        return ComposeReport(sends.Record(), reception.Counts(), Port, 0, reader, narrow);
     }
 
 private:
     SendRecorder sends;
     ReceptionRecorder reception;
+    std::vector<NetworkCard> narrow;
+    ReportReader reader = ReportReader::Window;
 };
 
 CardSend Card(std::int32_t result, std::string name = "eth0", std::uint32_t address = Eth0)
@@ -155,17 +188,61 @@ const HintCase Cases[] = {
       "answers"}},
     {"a full list is no fault of the senders",
      [](Road& r) {
-         r.Broadcast(Sent, {Card(Sent)}).Answers(3).Reject(Verdict::RegistryFull, Host, 5);
+         r.Broadcast(Sent, {Card(Sent)}).Answers(3).ListFull(true, 1).Reject(
+             Verdict::RegistryFull, Host, 5);
      },
-     {"the camera list is full: 5 answers were ignored; new cameras show once some expire"}},
+     {"the camera list is full now: 5 answers were ignored; new cameras show once some expire"}},
     {"one answer ignored for a full list, and a stray datagram",
      [](Road& r) {
          r.Broadcast(Sent, {Card(Sent)})
+             .ListFull(true, 0)
              .Reject(Verdict::RegistryFull, Host)
              .Reject(Verdict::NotJson, Other);
      },
      {"1 datagram from 10.1.2.4 was not a camera answer",
-      "the camera list is full: 1 answer was ignored; new cameras show once some expire"}},
+      "the camera list is full now: 1 answer was ignored; new cameras show once some expire"}},
+    {"a list that has room again was full, in the past",
+     [](Road& r) {
+         r.Broadcast(Sent, {Card(Sent)})
+             .Answers(1)
+             .ListFull(true, 10)
+             .Reject(Verdict::RegistryFull, Host, 2400)
+             .ListFull(false, 13.2);
+     },
+     {"the camera list was full for 3 s; 2400 answers were ignored then"}},
+    {"full twice: the spells ended are the past, the one under way is now",
+     [](Road& r) {
+         r.Broadcast(Sent, {Card(Sent)})
+             .ListFull(true, 1)
+             .Reject(Verdict::RegistryFull, Host, 3)
+             .ListFull(false, 1.5)
+             .ListFull(true, 20)
+             .Reject(Verdict::RegistryFull, Other, 2);
+     },
+     {"the camera list was full for less than 1 s; 3 answers were ignored then",
+      "the camera list is full now: 2 answers were ignored; new cameras show once some expire"}},
+    {"a /32 card is up: it is no missing card, and it has no subnet to broadcast to",
+     [](Road& r) { r.Broadcast(Sent).Narrow("wg0", 0x0ACB0001, 32).Answers(2); },
+     {"card wg0 (10.203.0.1/32) has no subnet broadcast: cameras behind it need Detect Camera "
+      "with their address or range"}},
+    {"kovil-find names its own way of asking an address",
+     [](Road& r) { r.ReadBy(ReportReader::Find).Broadcast(Sent, {Card(Sent)}).Narrow("ppp0", 0x0ACB0001, 31); },
+     {"card ppp0 (10.203.0.1/31) has no subnet broadcast: cameras behind it need -a with their "
+      "address or range",
+      "no answer on port 41234: a firewall may block UDP answers to this port, or no camera is "
+      "on these networks; cameras on other subnets need -a with their address or range"}},
+    {"cameras on this computer's own addresses, no card: said so",
+     [](Road& r) { r.Broadcast(Sent).AnswersFrom(0x7F000001, 3).AnswersFrom(0x7F010203, 1); },
+     {"cameras answered from only this computer's own addresses: no network card is up"}},
+    {"an answer from elsewhere with no card is no own address",
+     [](Road& r) { r.Broadcast(Sent).AnswersFrom(0x7F000001, 3).AnswersFrom(Host, 1); },
+     {"no network card is up"}},
+    {"answers with an empty ip, and from where",
+     [](Road& r) {
+         r.Broadcast(Sent, {Card(Sent)}).Answers(1).WithoutAddress(Host, 4).WithoutAddress(Other);
+     },
+     {"5 answers from 10.1.2.4 and 10.1.2.3 came with an empty \"ip\": a camera without an "
+      "address cannot be reached"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Reports, DiagnosisHintsTest, testing::ValuesIn(Cases));

@@ -2,8 +2,10 @@
 #include "diagnosis/report_json.h"
 #include "diagnosis/report_text.h"
 
-#include <cjson/cJSON.h>
+#include "base/json_tree.h"
+
 #include <gtest/gtest.h>
+#include <wx/string.h>
 
 #include <cerrno>
 #include <memory>
@@ -13,10 +15,7 @@
 
 namespace {
 
-struct TreeDeleter {
-    void operator()(cJSON* tree) const { cJSON_Delete(tree); }
-};
-using Tree = std::unique_ptr<cJSON, TreeDeleter>;
+using Tree = JsonTree;
 
 constexpr std::int32_t Sent = 0;
 constexpr std::int32_t Unreachable = -ENETUNREACH;
@@ -99,7 +98,8 @@ TEST(ReportJson, IsOneObjectOfTheDocumentedShape)
     ASSERT_TRUE(cJSON_IsObject(root.get())) << json;
 
     EXPECT_EQ(Keys(root.get()), (std::set<std::string>{"port", "limited_broadcast", "interfaces",
-                                                       "typed", "received", "cameras", "hints"}));
+                                                       "no_broadcast_interfaces", "typed",
+                                                       "received", "cameras", "hints"}));
     EXPECT_EQ(Number(root.get(), "port"), 41234);
     EXPECT_EQ(Number(root.get(), "cameras"), 2);
 
@@ -156,7 +156,7 @@ TEST(ReportJson, NothingTriedYetHasNoErrorsAndEmptyLists)
     const std::string json = ReportJson(ComposeReport({}, {}, 0, 0));
     EXPECT_EQ(json,
               R"({"port":0,"limited_broadcast":{"sent":false,"error":null},"interfaces":[],)"
-              R"("typed":[],"received":{"datagrams":0,"answers":0,"rejected":{)"
+              R"("no_broadcast_interfaces":[],"typed":[],"received":{"datagrams":0,"answers":0,"rejected":{)"
               R"("empty":{"count":0,"sources":[]},"not JSON":{"count":0,"sources":[]},)"
               R"("not an object":{"count":0,"sources":[]},"no ip":{"count":0,"sources":[]},)"
               R"("registry full":{"count":0,"sources":[]}}},"cameras":0,"hints":[]})");
@@ -170,6 +170,53 @@ TEST(ReportJson, TextFromTheNetworkIsEscaped)
     ASSERT_TRUE(root);
     EXPECT_EQ(Text(cJSON_GetArrayItem(Member(root.get(), "interfaces"), 0), "name"),
               "we\"ird\\card");
+}
+
+// A card named with an ESC and a byte that is no UTF-8, as the system may
+// report it, in the card's line, its hint and a /32 card's line.
+DiagnosisReport HostileCardNames()
+{
+    SendRecorder sends;
+    sends.Broadcast(Sent, {{{"evil\x1b[2J\xff", 0x0AC90001, 24, 0x0AC900FF}, -ENETUNREACH}});
+    return ComposeReport(sends.Record(), {}, 1, 0, ReportReader::Window,
+                         {{"wg\x1b]0;x\x07\xfe", 0x0ACB0001, 32, 0, 0}});
+}
+
+TEST(ReportText, CardNamesAreEscapedAsCameraNamesAre)
+{
+    const std::string text = ReportText(HostileCardNames());
+    EXPECT_EQ(text.find('\x1b'), std::string::npos);
+    EXPECT_EQ(text.find('\x07'), std::string::npos);
+    EXPECT_NE(text.find("  10.201.0.255 on evil\\x1b[2J\xEF\xBF\xBD (10.201.0.1/24): not sent: "),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("  wg\\x1b]0;x\\x07\xEF\xBF\xBD (10.203.0.1/32): no subnet broadcast\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("  card evil\\x1b[2J\xEF\xBF\xBD (10.201.0.1/24) could not broadcast"),
+              std::string::npos)
+        << text;
+    // What the Diagnostics dialog shows: the toolkit's conversion of text
+    // that is not UTF-8 would be empty.
+    EXPECT_EQ(wxString::FromUTF8(text).utf8_string(), text);
+}
+
+TEST(ReportJson, CardNamesAreValidUtf8WithControlsEscaped)
+{
+    const std::string json = ReportJson(HostileCardNames());
+    EXPECT_EQ(json.find('\x1b'), std::string::npos);
+    EXPECT_EQ(json.find('\xff'), std::string::npos);
+    EXPECT_EQ(json.find('\xfe'), std::string::npos);
+    Tree root(cJSON_Parse(json.c_str()));
+    ASSERT_TRUE(root) << json;
+    EXPECT_EQ(Text(cJSON_GetArrayItem(Member(root.get(), "interfaces"), 0), "name"),
+              "evil\x1b[2J\xEF\xBF\xBD");
+    const cJSON* narrow = cJSON_GetArrayItem(Member(root.get(), "no_broadcast_interfaces"), 0);
+    EXPECT_EQ(Keys(narrow), (std::set<std::string>{"name", "address", "prefix"}));
+    EXPECT_EQ(Text(narrow, "name"), "wg\x1b]0;x\x07\xEF\xBF\xBD");
+    EXPECT_EQ(Text(narrow, "address"), "10.203.0.1");
+    EXPECT_EQ(Number(narrow, "prefix"), 32);
+    EXPECT_NE(json.find(R"(evil\u001b[2J)"), std::string::npos) << json;
 }
 
 TEST(ReportText, ReadsAsLinesForATicket)

@@ -45,19 +45,28 @@ TEST(NetworkCardsTest, CardsWithoutASubnetBroadcastAreLeftOut)
         const char* why;
         CardAddress card;
         bool taken;
+        bool narrow;
     };
     const Case cases[] = {
-        {"up, broadcast, /24", {"eth0", address, 24, true, false, true}, true},
-        {"down", {"eth0", address, 24, false, false, true}, false},
-        {"loopback", {"lo", *ParseIpv4("127.0.0.1"), 8, true, true, true}, false},
-        {"point to point", {"ppp0", address, 24, true, false, false}, false},
-        {"/31", {"eth0", address, 31, true, false, true}, false},
-        {"/32", {"eth0", address, 32, true, false, true}, false},
-        {"/30", {"eth0", address, 30, true, false, true}, true},
-        {"no prefix", {"eth0", address, -1, true, false, true}, false},
+        {"up, broadcast, /24", {"eth0", address, 24, true, false, true}, true, false},
+        {"down", {"eth0", address, 24, false, false, true}, false, false},
+        {"loopback", {"lo", *ParseIpv4("127.0.0.1"), 8, true, true, true}, false, false},
+        {"point to point", {"ppp0", address, 24, true, false, false}, false, false},
+        {"/31", {"eth0", address, 31, true, false, true}, false, true},
+        {"/32", {"eth0", address, 32, true, false, true}, false, true},
+        {"/32 point to point", {"wg0", address, 32, true, false, false}, false, true},
+        {"/32 down", {"wg0", address, 32, false, false, false}, false, false},
+        {"/32 loopback", {"lo", *ParseIpv4("127.0.0.1"), 32, true, true, false}, false, false},
+        {"/30", {"eth0", address, 30, true, false, true}, true, false},
+        {"no prefix", {"eth0", address, -1, true, false, true}, false, false},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(BroadcastCard(c.card).has_value(), c.taken) << c.why;
+        // Up with no subnet broadcast: the report lists it.
+        const std::optional<NetworkCard> narrow = NarrowCard(c.card);
+        EXPECT_EQ(narrow.has_value(), c.narrow) << c.why;
+        EXPECT_EQ(narrow ? narrow->broadcast : 0u, 0u) << c.why;
+    }
 }
 
 TEST(NetworkCardsTest, MasksAndPrefixes)
