@@ -37,3 +37,12 @@ struct TerminalCell {
     bool cut = false;
 };
 TerminalCell CutForTerminal(std::string_view text, std::size_t columns);
+
+// Whether a spreadsheet reads a cell that begins with this character as a
+// formula (=, +, -, @, tab or CR); every copy of the cameras into a table
+// guards such a cell with a leading single quote.
+constexpr bool FormulaLead(char32_t first)
+{
+    return first == '=' || first == '+' || first == '-' || first == '@' || first == '\t'
+        || first == '\r';
+}

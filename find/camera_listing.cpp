@@ -21,6 +21,12 @@ ListedCamera ListedCameraOf(const CameraSnapshot& camera)
     return listed;
 }
 
+bool Reachable(const CameraSnapshot& camera)
+{
+    return std::any_of(camera.slots.begin(), camera.slots.end(),
+                       [](const AddressSlot& slot) { return !slot.address.empty(); });
+}
+
 std::vector<std::size_t> ListOrder(const std::vector<CameraSnapshot>& snapshot)
 {
     // The window orders its tiles by the texts it shows, converted as the
@@ -48,7 +54,9 @@ std::vector<ListedCamera> ListCameras(const std::vector<CameraSnapshot>& snapsho
 {
     std::vector<ListedCamera> listed;
     listed.reserve(snapshot.size());
-    for (const std::size_t i : ListOrder(snapshot))
-        listed.push_back(ListedCameraOf(snapshot[i]));
+    for (const std::size_t i : ListOrder(snapshot)) {
+        if (Reachable(snapshot[i]))
+            listed.push_back(ListedCameraOf(snapshot[i]));
+    }
     return listed;
 }

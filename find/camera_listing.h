@@ -29,5 +29,9 @@ ListedCamera ListedCameraOf(const CameraSnapshot& camera);
 // cameras.
 std::vector<std::size_t> ListOrder(const std::vector<CameraSnapshot>& snapshot);
 
-// The snapshot in that order.
+// Whether the camera holds an address: one whose answer came with an empty
+// "ip" cannot be reached, and kovil-find neither lists nor announces it.
+bool Reachable(const CameraSnapshot& camera);
+
+// The snapshot's reachable cameras in that order.
 std::vector<ListedCamera> ListCameras(const std::vector<CameraSnapshot>& snapshot);

@@ -1,5 +1,6 @@
 #include "find/find_options.h"
 
+#include "find/listing_formats.h"
 #include "discovery/typed_entry.h"
 
 #include <cstddef>
@@ -247,10 +248,12 @@ order in which the cameras answered, as the window shows them.
       --version          print the version and exit
 
 Every name, location and serial comes from any host on the network. The table
-shows control characters escaped (ESC as \x1b, a backslash as \\). In CSV, a
-field that begins with =, +, -, @, tab or CR gets a leading single quote, so a
-spreadsheet never runs it as a formula. Text that is not valid UTF-8 is
-printed with U+FFFD in place of the bytes that are not.
+shows control characters escaped (ESC as \x1b, a backslash as \\), and cuts a
+cell wider than )" + std::to_string(TableCellColumns) + " columns to "
+        + std::to_string(TableCellColumns - 1) + " and \"\xE2\x80\xA6\"" + R"(; JSON and CSV keep
+every text whole. In CSV, a field that begins with =, +, -, @, tab or CR gets a
+leading single quote, so a spreadsheet never runs it as a formula. Text that
+is not valid UTF-8 is printed with U+FFFD in place of the bytes that are not.
 
 Exit status: 0 when at least one camera was listed (with --diagnose, found), 1
 when none answered, 2 for a usage error, when the network socket cannot be

@@ -49,21 +49,6 @@ void OnEmptyDatagram(void* context, std::uint32_t sender)
     static_cast<Intake*>(context)->core.TakeEmpty(sender);
 }
 
-std::string Listing(ListingFormat format, const std::vector<ListedCamera>& cameras)
-{
-    switch (format) {
-    case ListingFormat::Json:
-        return FormatJson(cameras);
-    case ListingFormat::Csv:
-        return FormatCsv(cameras);
-    case ListingFormat::Prometheus:
-        return FormatPrometheusListing(cameras);
-    case ListingFormat::Table:
-        break;
-    }
-    return FormatTable(cameras);
-}
-
 // Prints the events since the last call; false once the output is gone.
 bool PrintWatchEvents(Intake& intake, WatchEvents& watch, ListingOutput& output, bool& added)
 {
@@ -185,7 +170,8 @@ int RunFind(const FindOptions& options, ListingOutput& output)
     } else {
         const std::vector<ListedCamera> cameras = ListCameras(intake.core.Registry().Snapshot());
         if (outputOpen)
-            output.Write(Listing(options.format, cameras));
+            WriteListing(options.format, cameras,
+                         [&output](std::string_view text) { return output.Write(text); });
         status = cameras.empty() ? 1 : 0;
     }
     if (!output.Error().empty()) {

@@ -1,8 +1,8 @@
 #include "find/listing_formats.h"
 
-#include "base/untrusted_text.h"
-
+#include "find/prometheus_targets.h"
 #include "base/json_tree.h"
+#include "base/untrusted_text.h"
 
 #include <algorithm>
 #include <array>
@@ -29,12 +29,8 @@ std::string Address(const ListedCamera& camera, std::size_t index)
 
 std::string CsvField(std::string text)
 {
-    if (!text.empty()) {
-        const char first = text.front();
-        if (first == '=' || first == '+' || first == '-' || first == '@' || first == '\t'
-            || first == '\r')
-            text.insert(text.begin(), '\'');
-    }
+    if (!text.empty() && FormulaLead(static_cast<unsigned char>(text.front())))
+        text.insert(text.begin(), '\'');
     if (text.find_first_of(",\"\r\n") == std::string::npos)
         return text;
     std::string quoted = "\"";
@@ -63,64 +59,140 @@ void CivilFromDays(std::int64_t days, std::int64_t& year, int& month, int& day)
 
 } // namespace
 
-std::string FormatTable(const std::vector<ListedCamera>& cameras)
+bool WriteTable(const std::vector<ListedCamera>& cameras, const ListingSink& sink)
 {
     constexpr std::size_t Columns = 5;
-    using Row = std::array<std::string, Columns>;
-    std::vector<Row> rows;
-    rows.reserve(cameras.size() + 1);
-    rows.push_back({"NAME", "LOCATION", "ADDRESS", "ADDRESS 2", "SERIAL"});
-    for (const ListedCamera& camera : cameras) {
-        rows.push_back({EscapeForTerminal(camera.name), EscapeForTerminal(camera.location),
-                        EscapeForTerminal(Address(camera, 0)),
-                        EscapeForTerminal(Address(camera, 1)), EscapeForTerminal(camera.serial)});
-    }
+    using Row = std::array<std::string_view, Columns>;
+    const Row header = {"NAME", "LOCATION", "ADDRESS", "ADDRESS 2", "SERIAL"};
+    const auto row = [](const ListedCamera& camera) {
+        const auto address = [&](std::size_t i) {
+            return i < camera.addresses.size() ? std::string_view(camera.addresses[i])
+                                               : std::string_view();
+        };
+        return Row{camera.name, camera.location, address(0), address(1), camera.serial};
+    };
 
+    // Widths first, from the cells as they will be cut; nothing is kept.
     std::array<std::size_t, Columns> widths{};
-    std::vector<std::array<std::size_t, Columns>> cellWidths(rows.size());
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        for (std::size_t c = 0; c < Columns; ++c) {
-            cellWidths[r][c] = DisplayWidth(rows[r][c]);
-            widths[c] = std::max(widths[c], cellWidths[r][c]);
-        }
+    for (std::size_t c = 0; c < Columns; ++c)
+        widths[c] = DisplayWidth(header[c]);
+    for (const ListedCamera& camera : cameras) {
+        const Row cells = row(camera);
+        for (std::size_t c = 0; c < Columns; ++c)
+            widths[c] = std::max(widths[c], CutForTerminal(cells[c], TableCellColumns).width);
     }
 
-    std::string out;
-    for (std::size_t r = 0; r < rows.size(); ++r) {
+    std::string line;
+    const auto write = [&](const Row& cells, bool escape) {
         // Trailing spaces only pad empty columns at the end: left out.
         std::size_t last = Columns - 1;
-        while (last > 0 && rows[r][last].empty())
+        while (last > 0 && cells[last].empty())
             --last;
+        line.clear();
         for (std::size_t c = 0; c <= last; ++c) {
-            out += rows[r][c];
+            TerminalCell cell = escape ? CutForTerminal(cells[c], TableCellColumns)
+                                       : TerminalCell{std::string(cells[c]), DisplayWidth(cells[c])};
+            line += cell.text;
             if (c < last)
-                out.append(widths[c] - cellWidths[r][c] + 2, ' ');
+                line.append(widths[c] - cell.width + 2, ' ');
         }
-        out += '\n';
+        line += '\n';
+        return sink(line);
+    };
+    if (!write(header, false))
+        return false;
+    for (const ListedCamera& camera : cameras) {
+        if (!write(row(camera), true))
+            return false;
     }
+    return true;
+}
+
+bool WriteJson(const std::vector<ListedCamera>& cameras, const ListingSink& sink)
+{
+    if (cameras.empty())
+        return sink("[]\n");
+    // cJSON's print of the whole array, an element at a time: each object
+    // one level deeper, so one more tab after each of its line feeds (its
+    // strings hold none raw), and ", " between them.
+    std::string text = "[";
+    for (std::size_t i = 0; i < cameras.size(); ++i) {
+        JsonTree object(cJSON_CreateObject());
+        AddCameraMembers(object.get(), cameras[i]);
+        const std::string printed = PrintedJson(object.get(), true);
+        if (i > 0)
+            text += ", ";
+        for (const char c : printed) {
+            text += c;
+            if (c == '\n')
+                text += '\t';
+        }
+        if (i + 1 == cameras.size())
+            text += "]\n";
+        if (!sink(text))
+            return false;
+        text.clear();
+    }
+    return true;
+}
+
+bool WriteCsv(const std::vector<ListedCamera>& cameras, const ListingSink& sink)
+{
+    if (!sink("serial,name,location,address1,address2\r\n"))
+        return false;
+    for (const ListedCamera& camera : cameras) {
+        if (!sink(CsvField(camera.serial) + ',' + CsvField(camera.name) + ','
+                  + CsvField(camera.location) + ',' + CsvField(Address(camera, 0)) + ','
+                  + CsvField(Address(camera, 1)) + "\r\n"))
+            return false;
+    }
+    return true;
+}
+
+bool WriteListing(ListingFormat format, const std::vector<ListedCamera>& cameras,
+                  const ListingSink& sink)
+{
+    switch (format) {
+    case ListingFormat::Json:
+        return WriteJson(cameras, sink);
+    case ListingFormat::Csv:
+        return WriteCsv(cameras, sink);
+    case ListingFormat::Prometheus:
+        return sink(FormatPrometheusListing(cameras));
+    case ListingFormat::Table:
+        break;
+    }
+    return WriteTable(cameras, sink);
+}
+
+namespace {
+
+template <bool (*Write)(const std::vector<ListedCamera>&, const ListingSink&)>
+std::string Whole(const std::vector<ListedCamera>& cameras)
+{
+    std::string out;
+    Write(cameras, [&out](std::string_view text) {
+        out += text;
+        return true;
+    });
     return out;
+}
+
+} // namespace
+
+std::string FormatTable(const std::vector<ListedCamera>& cameras)
+{
+    return Whole<&WriteTable>(cameras);
 }
 
 std::string FormatJson(const std::vector<ListedCamera>& cameras)
 {
-    JsonTree array(cJSON_CreateArray());
-    for (const ListedCamera& camera : cameras) {
-        cJSON* object = cJSON_CreateObject();
-        AddCameraMembers(object, camera);
-        cJSON_AddItemToArray(array.get(), object);
-    }
-    return PrintedJson(array.get(), true) + "\n";
+    return Whole<&WriteJson>(cameras);
 }
 
 std::string FormatCsv(const std::vector<ListedCamera>& cameras)
 {
-    std::string out = "serial,name,location,address1,address2\r\n";
-    for (const ListedCamera& camera : cameras) {
-        out += CsvField(camera.serial) + ',' + CsvField(camera.name) + ','
-            + CsvField(camera.location) + ',' + CsvField(Address(camera, 0)) + ','
-            + CsvField(Address(camera, 1)) + "\r\n";
-    }
-    return out;
+    return Whole<&WriteCsv>(cameras);
 }
 
 std::string FormatWatchEvent(WatchEventKind kind, std::int64_t seconds, const ListedCamera& camera)

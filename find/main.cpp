@@ -13,6 +13,22 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+// --help and --version: 0 once written (or when the reader went), 2 with
+// the reason when the text could not be written.
+int PrintAbout(const char* what, const std::string& text)
+{
+    ListingOutput output(stdout);
+    output.Write(text);
+    if (output.Error().empty())
+        return 0;
+    std::fprintf(stderr, "kovil-find: cannot write the %s: %s\n", what, output.Error().c_str());
+    return 2;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     PrepareProcess();
@@ -21,14 +37,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kovil-find: %s\n", parsed.error.c_str());
         return 2;
     }
-    if (parsed.options.help) {
-        std::fputs(FindUsage().c_str(), stdout);
-        return 0;
-    }
-    if (parsed.options.version) {
-        std::puts("kovil-find " KOVIL_VERSION_STRING);
-        return 0;
-    }
+    if (parsed.options.help)
+        return PrintAbout("help", FindUsage());
+    if (parsed.options.version)
+        return PrintAbout("version", "kovil-find " KOVIL_VERSION_STRING "\n");
 
     // The window's tiles, whose order the listing follows, read bytes that
     // are not UTF-8 in the user's character set, as the toolkit's window

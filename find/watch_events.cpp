@@ -19,12 +19,14 @@ std::vector<WatchEvent> WatchEvents::Update(const std::vector<CameraSnapshot>& s
 
     for (const std::size_t i : ListOrder(snapshot)) {
         const CameraSnapshot& raw = snapshot[i];
+        if (!Reachable(raw))
+            continue; // not yet announced, or its loss follows
         ListedCamera camera = ListedCameraOf(raw);
         const auto found = known.find(raw.serial);
         if (found == known.end()) {
             known.emplace(raw.serial, camera);
             events.push_back({WatchEventKind::Added, std::move(camera)});
-        } else if (!(found->second == camera) && !camera.addresses.empty()) {
+        } else if (!(found->second == camera)) {
             found->second = camera;
             events.push_back({WatchEventKind::Changed, std::move(camera)});
         }

@@ -18,7 +18,8 @@ struct WatchEvent {
 class WatchEvents {
 public:
     // Losses first, then additions and changes in list order. A camera
-    // whose last address went is no change: its loss follows.
+    // without an address is never added, and one whose last address went
+    // is no change: its loss follows.
     std::vector<WatchEvent> Update(const std::vector<CameraSnapshot>& snapshot);
 
 private:

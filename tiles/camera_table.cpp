@@ -1,17 +1,17 @@
 #include "tiles/camera_table.h"
 
 #include "base/network_text.h"
+#include "base/untrusted_text.h"
 
 #include <unordered_map>
 
 wxString TableCell(const wxString& text)
 {
     wxString cell = OneLineText(text);
-    if (!cell.empty()) {
-        const wxUniChar first = cell[0];
-        if (first == '=' || first == '+' || first == '-' || first == '@')
-            cell.insert(0, "'");
-    }
+    // Tabs and line ends are spaces by now, so of the guard's characters
+    // only =, +, - and @ can lead.
+    if (!cell.empty() && FormulaLead(static_cast<char32_t>(cell[0].GetValue())))
+        cell.insert(0, "'");
     return cell;
 }
 

@@ -11,7 +11,7 @@
 namespace {
 
 CameraSnapshot Snapshot(std::string serial, std::string name, std::string location,
-                        std::int32_t tileId, std::string a0 = "", std::string a1 = "")
+                        std::int32_t tileId, std::string a0 = "10.0.0.1", std::string a1 = "")
 {
     CameraSnapshot camera;
     camera.serial = std::move(serial);
@@ -63,13 +63,22 @@ TEST(ListCameras, SortsAsTheWindowsTiles)
                                                  4096}));
 }
 
+TEST(ListCameras, ACameraWithoutAddressIsNotListed)
+{
+    // What an answer with an empty "ip" leaves until the next sweep.
+    const std::vector<ListedCamera> listed = ListCameras(
+        {Snapshot("A", "Ghost", "", 1, "", ""), Snapshot("B", "Hall", "", 2, "", "10.0.0.2")});
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].serial, "B");
+}
+
 TEST(ListedCameraOf, AddressesInSlotOrderWithoutEmptySlots)
 {
     EXPECT_EQ(ListedCameraOf(Snapshot("S", "n", "l", 1, "", "10.0.0.2")).addresses,
               std::vector<std::string>{"10.0.0.2"});
     EXPECT_EQ(ListedCameraOf(Snapshot("S", "n", "l", 1, "10.0.0.2", "10.0.0.1")).addresses,
               (std::vector<std::string>{"10.0.0.2", "10.0.0.1"}));
-    EXPECT_TRUE(ListedCameraOf(Snapshot("S", "n", "l", 1)).addresses.empty());
+    EXPECT_TRUE(ListedCameraOf(Snapshot("S", "n", "l", 1, "", "")).addresses.empty());
 }
 
 TEST(ListedCameraOf, EveryTextIsValidUtf8)

@@ -78,7 +78,7 @@ lab_check "firewall: the camera answered requests from port $PORT (answered from
   eval '[[ " $got " == *" $PORT "* ]]'
 lab_check "firewall: the hint names that port" check "$J" \
   '("no answer on port %d: a firewall may block UDP answers to this port, or no camera is on '\
-'these networks; cameras on other subnets need Detect Camera with their address or range" '\
+'these networks; cameras on other subnets need -a with their address or range" '\
 '% d["port"]) in d["hints"]'
 lab_check "firewall: the text report gives its own port in the hint" eval \
   'port=$(sed -n "s/^Answers must reach UDP port \([0-9]*\) of this computer\.$/\1/p" "$REPORTS/firewall.txt");

@@ -1,4 +1,5 @@
 #include "find/listing_formats.h"
+#include "base/untrusted_text.h"
 
 #include "base/json_tree.h"
 
@@ -52,6 +53,66 @@ TEST(FormatTable, ColumnsAlignByDisplayWidth)
               "\xE7\x9B\xA3\xE8\xA6\x96\xE3\x82\xAB\xE3\x83\xA1  e\xCC\x81t\xC3\xA9"
               "           10.1.5.21" + std::string(13, ' ') + "KV-2\n"
               "Yard" + std::string(42, ' ') + "KV-3\n");
+}
+
+TEST(FormatTable, AWideCellIsCutAndPadsNoOtherRow)
+{
+    // One hostile answer among many: 65,000 control bytes, each escaped to
+    // four columns, once padded every row to 260,000 columns.
+    std::vector<ListedCamera> cameras;
+    for (int i = 0; i < 100; ++i)
+        cameras.push_back(Camera("KV-" + std::to_string(i), "Cam", "Hall", {"10.0.0.1"}));
+    cameras.push_back(Camera("KV-X", std::string(65000, '\x01'), "Hall", {"10.0.0.2"}));
+    cameras.push_back(Camera("KV-Y", std::string(64, 'n'), std::string(65, 'l'), {"10.0.0.3"}));
+    const std::vector<std::string> lines = Lines(FormatTable(cameras));
+    ASSERT_EQ(lines.size(), cameras.size() + 1);
+    const std::string cut = [] {
+        std::string text;
+        for (int i = 0; i < 15; ++i)
+            text += "\\x01";
+        return text + "\\x\xE2\x80\xA6"; // never: an escape is not split
+    }();
+    EXPECT_EQ(lines[101].find(cut), std::string::npos);
+    // 15 whole escapes make 60 columns; three more would split the next.
+    std::string kept;
+    for (int i = 0; i < 15; ++i)
+        kept += "\\x01";
+    EXPECT_EQ(lines[101].rfind(kept + "\xE2\x80\xA6" + std::string(64 - 61 + 2, ' ') + "Hall", 0),
+              0u)
+        << lines[101];
+    // A cell of exactly 64 columns stays whole, one of 65 is cut.
+    EXPECT_EQ(lines[102].rfind(std::string(64, 'n') + "  " + std::string(63, 'l') + "\xE2\x80\xA6  ", 0),
+              0u)
+        << lines[102];
+    for (const std::string& line : lines)
+        EXPECT_LE(DisplayWidth(line), 5 * TableCellColumns + 4 * 2) << line.substr(0, 80);
+    // The rows still align: SERIAL and KV-0 begin in one column.
+    EXPECT_EQ(DisplayWidth(lines[0]) - 6, DisplayWidth(lines[1]) - 4);
+}
+
+TEST(WriteListing, HandsOverALineAtATimeAndStopsWhenTheSinkDoes)
+{
+    const std::vector<ListedCamera> cameras = {Camera("A", "a", "", {"10.0.0.1"}),
+                                               Camera("B", "b", "", {"10.0.0.2"}),
+                                               Camera("C", "c", "", {"10.0.0.3"})};
+    for (const ListingFormat format : {ListingFormat::Table, ListingFormat::Json, ListingFormat::Csv}) {
+        std::vector<std::string> pieces;
+        EXPECT_TRUE(WriteListing(format, cameras, [&](std::string_view text) {
+            pieces.emplace_back(text);
+            return true;
+        }));
+        // The header (JSON: none), then one piece a camera.
+        EXPECT_EQ(pieces.size(), format == ListingFormat::Json ? 3u : 4u);
+        std::string whole;
+        for (const std::string& piece : pieces)
+            whole += piece;
+        EXPECT_EQ(whole, format == ListingFormat::Table  ? FormatTable(cameras)
+                         : format == ListingFormat::Json ? FormatJson(cameras)
+                                                         : FormatCsv(cameras));
+        int calls = 0;
+        EXPECT_FALSE(WriteListing(format, cameras, [&](std::string_view) { return ++calls < 2; }));
+        EXPECT_EQ(calls, 2);
+    }
 }
 
 TEST(FormatTable, NoRawControlByteAndOneLineACamera)
@@ -161,6 +222,30 @@ TEST(FormatJson, ReadsBackToTheSameFields)
     for (const char c : json)
         EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\n' && c != '\t');
     EXPECT_EQ(FormatJson({}), "[]\n");
+}
+
+TEST(FormatJson, IsWhatCJsonPrintsOfTheWholeArray)
+{
+    const std::vector<ListedCamera> cameras = {
+        Camera("KV-1", "Lobby\n\"1\"", "Hall", {"10.1.5.20", "10.2.5.20"}),
+        Camera("KV-2", "", "", {}),
+        Camera("KV-3", "\xE7\x9B\xA3", "\t", {"10.1.5.22"}),
+    };
+    for (std::size_t count = 1; count <= cameras.size(); ++count) {
+        const std::vector<ListedCamera> some(cameras.begin(), cameras.begin() + count);
+        JsonTree array(cJSON_CreateArray());
+        for (const ListedCamera& camera : some) {
+            cJSON* object = cJSON_CreateObject();
+            cJSON_AddStringToObject(object, "serial", camera.serial.c_str());
+            cJSON_AddStringToObject(object, "name", camera.name.c_str());
+            cJSON_AddStringToObject(object, "location", camera.location.c_str());
+            cJSON* addresses = cJSON_AddArrayToObject(object, "addresses");
+            for (const std::string& address : camera.addresses)
+                cJSON_AddItemToArray(addresses, cJSON_CreateString(address.c_str()));
+            cJSON_AddItemToArray(array.get(), object);
+        }
+        EXPECT_EQ(FormatJson(some), PrintedJson(array.get(), true) + "\n") << count;
+    }
 }
 
 TEST(FormatWatchEvent, OneCompactLine)

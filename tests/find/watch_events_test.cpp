@@ -117,13 +117,19 @@ TEST_F(WatchEventsTest, DroppedAndTakenInAgainBetweenLooksIsLostAndAdded)
     EXPECT_EQ(Look(), (Lines{"lost S1 Cam @Hall 10.0.0.1", "added S1 Cam @Hall 10.0.0.1"}));
 }
 
-TEST_F(WatchEventsTest, ARecordWithoutAddressIsAddedAndLostButNeverChanged)
+TEST_F(WatchEventsTest, ARecordWithoutAddressIsNeverAnnounced)
 {
-    // An empty "ip" makes a record with no address, which the next sweep drops.
-    Answer(Datagram("", "Ghost", "S9"));
-    EXPECT_EQ(Look(), Lines{"added S9 Ghost @Hall"});
-    TickUntil(FakeClock::now + 1);
-    EXPECT_EQ(Look(), Lines{"lost S9 Ghost @Hall"});
+    // An empty "ip" makes a record with no address, which the next sweep
+    // drops: answered every second, it would be added and lost each time.
+    for (int second = 0; second < 3; ++second) {
+        Answer(Datagram("", "Ghost", "S9"));
+        EXPECT_EQ(Look(), Lines{});
+        TickUntil(FakeClock::now + 1);
+        EXPECT_EQ(Look(), Lines{});
+    }
+    // Once it answers with an address it is a camera like any other.
+    Answer(Datagram("10.0.0.9", "Ghost", "S9"));
+    EXPECT_EQ(Look(), Lines{"added S9 Ghost @Hall 10.0.0.9"});
 }
 
 TEST_F(WatchEventsTest, CamerasLostTogetherAreEachLostOnce)
