@@ -1,27 +1,12 @@
 #include "find/kept_cameras.h"
 
+#include "base/json_tree.h"
 #include "base/untrusted_text.h"
-
-#include <cjson/cJSON.h>
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <set>
 #include <tuple>
-
-namespace {
-
-struct JsonDeleter {
-    void operator()(cJSON* item) const { cJSON_Delete(item); }
-};
-using Json = std::unique_ptr<cJSON, JsonDeleter>;
-
-struct TextDeleter {
-    void operator()(char* text) const { cJSON_free(text); }
-};
-
-} // namespace
 
 void KeptCameras::Restore(const std::vector<ListedCamera>& cameras,
                           const SecondsBySerial& lastSeen, std::int64_t now)
@@ -99,20 +84,20 @@ std::string LastSeenPath(const std::string& outputPath)
 
 std::string FormatLastSeen(const KeptCameras::SecondsBySerial& lastSeen)
 {
-    Json object(cJSON_CreateObject());
+    JsonTree object(cJSON_CreateObject());
     cJSON* seen = cJSON_AddObjectToObject(object.get(), "last_seen");
     for (const auto& entry : lastSeen) {
         // Whole seconds of this century are exact in a double.
         cJSON_AddNumberToObject(seen, RepairUtf8(entry.first).c_str(),
                                 static_cast<double>(entry.second));
     }
-    const std::unique_ptr<char, TextDeleter> text(cJSON_PrintUnformatted(object.get()));
-    return text ? std::string(text.get()) + "\n" : std::string();
+    const std::string text = PrintedJson(object.get(), false);
+    return text.empty() ? text : text + "\n";
 }
 
 std::optional<KeptCameras::SecondsBySerial> ParseLastSeen(std::string_view text)
 {
-    const Json object(cJSON_ParseWithLength(text.data(), text.size()));
+    const JsonTree object(cJSON_ParseWithLength(text.data(), text.size()));
     const cJSON* seen = cJSON_GetObjectItemCaseSensitive(object.get(), "last_seen");
     if (!cJSON_IsObject(seen))
         return std::nullopt;

@@ -1,21 +1,9 @@
 #include "find/prometheus_targets.h"
 
+#include "base/json_tree.h"
 #include "base/untrusted_text.h"
 
-#include <cjson/cJSON.h>
-
-#include <memory>
-
 namespace {
-
-struct JsonDeleter {
-    void operator()(cJSON* item) const { cJSON_Delete(item); }
-};
-using Json = std::unique_ptr<cJSON, JsonDeleter>;
-
-struct TextDeleter {
-    void operator()(char* text) const { cJSON_free(text); }
-};
 
 void AddLabel(cJSON* labels, const char* name, const std::string& value)
 {
@@ -32,7 +20,7 @@ std::string LabelOf(const cJSON* labels, const char* name)
 
 std::string FormatPrometheusTargets(const std::vector<MonitoredCamera>& cameras)
 {
-    Json groups(cJSON_CreateArray());
+    JsonTree groups(cJSON_CreateArray());
     for (const MonitoredCamera& monitored : cameras) {
         const ListedCamera& camera = monitored.camera;
         // A group without a target is one that nothing can probe.
@@ -50,8 +38,8 @@ std::string FormatPrometheusTargets(const std::vector<MonitoredCamera>& cameras)
                  monitored.state == TargetState::Present ? "present" : "lost");
         cJSON_AddItemToArray(groups.get(), group);
     }
-    const std::unique_ptr<char, TextDeleter> text(cJSON_Print(groups.get()));
-    return text ? std::string(text.get()) + "\n" : std::string();
+    const std::string text = PrintedJson(groups.get(), true);
+    return text.empty() ? text : text + "\n";
 }
 
 std::string FormatPrometheusListing(const std::vector<ListedCamera>& cameras)
@@ -65,7 +53,7 @@ std::string FormatPrometheusListing(const std::vector<ListedCamera>& cameras)
 
 std::optional<std::vector<ListedCamera>> ParsePrometheusTargets(std::string_view text)
 {
-    const Json groups(cJSON_ParseWithLength(text.data(), text.size()));
+    const JsonTree groups(cJSON_ParseWithLength(text.data(), text.size()));
     if (!cJSON_IsArray(groups.get()))
         return std::nullopt;
     std::vector<ListedCamera> cameras;
