@@ -12,7 +12,7 @@ import shutil
 import subprocess
 import sys
 
-from camlog import REQUEST, Failure, events, fail, page_rgb  # noqa: F401 (shots.events, as before)
+from camlog import Failure, fail, page_rgb
 
 BACKGROUND = (32, 32, 32)
 TILE = (96, 96, 96)
