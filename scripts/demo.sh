@@ -34,6 +34,14 @@ silent=$!
     >"$logs/secure.log" 2>&1 &
 secure=$!
 trap 'kill "$cameras" "$silent" "$secure" 2>/dev/null; wait; rm -rf "$logs"' EXIT
+# The tool's first broadcast goes out at once: cameras not yet listening
+# would miss it and show only at the next one, 8 s later.
+for log in cameras silent secure; do
+    for ((tries = 0; tries < 200; tries++)); do
+        grep -q '^ready' "$logs/$log.log" && break
+        sleep 0.05
+    done
+done
 echo "Demo cameras: 127.0.0.11 to 127.0.0.15 (simulated, in a private namespace)"
 "$app" >"$logs/app.log" 2>&1
 INNER

@@ -43,7 +43,8 @@ find_run -f csv -t 2
 lab_check "csv: exit 0" test "$STATUS" -eq 0
 lab_check "csv: read back, CR LF as written (binary standard output)" check csv "$OUT" "$CONFIG"
 find_run --diagnose -f json -t 2
-lab_check "--diagnose: exit 0, one JSON object: Winsock's port, the request sent, the cameras' answers" \
+lab_check "--diagnose: exit 0" test "$STATUS" -eq 0
+lab_check "--diagnose: one JSON object: Winsock's port, the request sent, the cameras' answers" \
   lab_read holds "$OUT" 'd["port"] > 0' \
   'd["limited_broadcast"] == {"sent": True, "error": None}' \
   'd["cameras"] == 3 and d["received"]["answers"] >= 3' \
