@@ -15,6 +15,7 @@ DiscoveryCore::DiscoveryCore(CyclePace pace, wxString typedFile)
       typed(remembered, cycle)
 {
     cycle.sendReport = &sends;
+    cycle.heldHosts = [this] { return registry.HeldAddresses(); };
 }
 
 Verdict DiscoveryCore::Take(CameraList& list, const void* bytes, std::size_t length,

@@ -82,6 +82,12 @@ void RequestCycle::PrintCardFailure(const NetworkCard& card, std::int32_t result
     std::fflush(stderr);
 }
 
+SweepProgress RequestCycle::Progress() const
+{
+    const std::uint64_t hosts = hostsToSweep.load();
+    return {roundsDone.load() > 0 ? hosts : std::min(askedThisRound.load(), hosts), hosts};
+}
+
 void RequestCycle::Follow()
 {
     {
@@ -93,19 +99,31 @@ void RequestCycle::Follow()
         rangeTexts = typedRangeTexts;
         version = typedVersion;
     }
-    hostsPerTick = pace.rangeHostsPerTick;
-    if (pace.spreadTicks > 0) {
-        std::uint64_t hosts = 0;
-        for (const HostRange& range : ranges)
-            hosts += range.Count();
-        const auto ticks = static_cast<std::uint64_t>(pace.spreadTicks);
-        hostsPerTick = static_cast<std::size_t>((hosts + ticks - 1) / ticks);
-    }
     if (sendReport) {
         std::vector<std::string> entries = addresses;
         entries.insert(entries.end(), rangeTexts.begin(), rangeTexts.end());
         sendReport->TypedEntries(entries);
     }
+    CutCardSubnets(false);
+}
+
+void RequestCycle::CutCardSubnets(bool tell)
+{
+    swept.clear();
+    sweptHosts = 0;
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        const std::vector<HostRange> parts = HostsToSweep(ranges[i], lastCards);
+        if (parts.empty() && tell && sendReport) {
+            const std::vector<CardSubnetHosts> asking = HostsInCardSubnets(ranges[i], lastCards);
+            if (!asking.empty())
+                sendReport->AskedByCard(rangeTexts[i], asking.front().card);
+        }
+        for (const HostRange& part : parts) {
+            swept.push_back(part);
+            sweptHosts += part.Count();
+        }
+    }
+    hostsToSweep = sweptHosts;
 }
 
 std::int32_t RequestCycle::SendAddress(BroadcastRecv& endpoint, const std::string& address,
@@ -116,6 +134,38 @@ std::int32_t RequestCycle::SendAddress(BroadcastRecv& endpoint, const std::strin
     return endpoint.SendTo(DiscoveryRequest, DiscoveryRequestLength, host);
 }
 
+void RequestCycle::AskHeld(BroadcastRecv& endpoint, std::size_t count,
+                           const std::atomic<bool>& stop)
+{
+    auto at = std::lower_bound(held.begin(), held.end(), heldNext);
+    for (std::size_t i = 0; i < count && !stop; ++i) {
+        if (at == held.end())
+            at = held.begin();
+        const std::uint32_t host = *at++;
+        const std::int32_t result = endpoint.SendTo(DiscoveryRequest, DiscoveryRequestLength, host);
+        if (sendReport)
+            TellRangeHost(*sendReport, ranges, rangeTexts, host, result);
+        heldNext = host + 1; // past the top, the turn starts again
+        --heldLeft;
+    }
+}
+
+void RequestCycle::Sweep(BroadcastRecv& endpoint, std::size_t count, const std::atomic<bool>& stop)
+{
+    const bool wasRunning = sweep.Running();
+    sweep.Take(swept, count, due);
+    for (const std::uint32_t host : due) {
+        if (stop)
+            break;
+        const std::int32_t result = endpoint.SendTo(DiscoveryRequest, DiscoveryRequestLength, host);
+        if (sendReport)
+            TellRangeHost(*sendReport, ranges, rangeTexts, host, result);
+        ++askedThisRound;
+    }
+    if (wasRunning && !sweep.Running())
+        ++roundsDone;
+}
+
 void RequestCycle::Tick(BroadcastRecv& endpoint, bool broadcast, const std::atomic<bool>& stop)
 {
     Follow();
@@ -123,10 +173,12 @@ void RequestCycle::Tick(BroadcastRecv& endpoint, bool broadcast, const std::atom
         const std::int32_t limited =
             pace.byText ? endpoint.Send(DiscoveryRequest, DiscoveryRequestLength, wxString())
                         : endpoint.SendTo(DiscoveryRequest, DiscoveryRequestLength, LimitedBroadcast);
+        lastCards = cards();
         const std::vector<CardSend> told =
-            cardBroadcasts.Send(endpoint, cards, reportCardFailure);
+            cardBroadcasts.Send(endpoint, lastCards, reportCardFailure);
         if (sendReport)
             sendReport->Broadcast(limited, told);
+        CutCardSubnets(true);
     }
     if (broadcast || pace.addressesEveryTick) {
         for (const std::string& address : addresses) {
@@ -138,14 +190,36 @@ void RequestCycle::Tick(BroadcastRecv& endpoint, bool broadcast, const std::atom
                 sendReport->Typed(address, host.value_or(0), result);
         }
     }
-    if (broadcast)
-        sweep.StartRound(ranges);
-    sweep.Take(ranges, hostsPerTick, due);
-    for (const std::uint32_t host : due) {
-        if (stop)
-            break;
-        const std::int32_t result = endpoint.SendTo(DiscoveryRequest, DiscoveryRequestLength, host);
-        if (sendReport)
-            TellRangeHost(*sendReport, ranges, rangeTexts, host, result);
+    if (broadcast) {
+        if (!sweep.Running()) {
+            sweep.StartRound(swept);
+            askedThisRound = 0;
+        }
+        held.clear();
+        const std::uint64_t carried =
+            static_cast<std::uint64_t>(pace.ticksABroadcast) * pace.rangeHostsPerTick;
+        if (sweptHosts > carried && heldHosts) {
+            for (const std::uint32_t host : heldHosts()) {
+                const bool inSwept = std::any_of(swept.begin(), swept.end(), [&](const HostRange& part) {
+                    return part.first <= host && host <= part.last;
+                });
+                if (inSwept)
+                    held.push_back(host);
+            }
+            std::sort(held.begin(), held.end());
+            held.erase(std::unique(held.begin(), held.end()), held.end());
+        }
+        heldLeft = std::min(held.size(), MaxHeldAsked);
     }
+
+    std::size_t budget = pace.rangeHostsPerTick;
+    const std::size_t heldNow = std::min({HeldPerTick, heldLeft, budget});
+    AskHeld(endpoint, heldNow, stop);
+    budget -= heldNow;
+    if (pace.spreadTicks > 0) {
+        const auto ticks = static_cast<std::uint64_t>(pace.spreadTicks);
+        budget = static_cast<std::size_t>(
+            std::min<std::uint64_t>(budget, (sweptHosts + ticks - 1) / ticks));
+    }
+    Sweep(endpoint, budget, stop);
 }

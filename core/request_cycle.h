@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -22,27 +23,48 @@ struct CyclePace {
     // The limited broadcast and the typed addresses go as text (an empty
     // text broadcasts) or by number.
     bool byText = true;
-    // Hosts of typed ranges a tick, at most; 0 spreads a round evenly over
-    // spreadTicks ticks instead.
+    // Requests to hosts of typed ranges a tick, at most: with a tick every
+    // 100 ms, never more than 1,000 a second.
     std::size_t rangeHostsPerTick = 100;
+    // When set, a round's hosts are spread evenly over this many ticks,
+    // within the cap above.
     int spreadTicks = 0;
+    // Ticks from one broadcast to the next: a round of more hosts than
+    // these ticks can carry outlasts a broadcast period.
+    int ticksABroadcast = 80;
 };
 
 // The window: a tick every 100 ms, each typed address at every tick and
-// each range host once per broadcast, at most 100 a tick.
-inline constexpr CyclePace WindowPace{true, true, 100, 0};
+// each range host once per broadcast (8 s), at most 100 a tick.
+inline constexpr CyclePace WindowPace{true, true, 100, 0, 80};
 // kovil-find: a tick every 100 ms and a broadcast every ten; everything
-// with each broadcast, the range hosts spread over its ten ticks.
-inline constexpr CyclePace FindPace{false, false, 0, 10};
+// with each broadcast, the range hosts spread over its ten ticks, at most
+// 100 a tick.
+inline constexpr CyclePace FindPace{false, false, 100, 10, 10};
+
+// How far the sweep of the typed ranges got: hosts asked at least once,
+// of those swept one by one.
+struct SweepProgress {
+    std::uint64_t asked = 0;
+    std::uint64_t hosts = 0;
+};
 
 // The requests of every program: the broadcasts (255.255.255.255 and each
-// card's subnet, the card list read anew each time, a failing card told of
-// once), the typed addresses and the hosts of the typed ranges. A driver
-// thread calls Tick; any thread changes the typed entries.
+// card's subnet, by that card, the card list read anew each time, a
+// failing card told of once), the typed addresses and the hosts of the
+// typed ranges, save those in a card's own subnet, which its broadcast
+// asks. When the ranges hold more hosts than a broadcast period can carry,
+// the hosts that listed cameras hold are asked at every broadcast besides
+// (at most MaxHeldAsked of them, HeldPerTick a tick, out of the cap), so
+// that no camera that answers expires while the long round goes on. A
+// driver thread calls Tick; any thread changes the typed entries.
 class RequestCycle {
 public:
     using CardList = CardBroadcasts::CardList;
     using CardFailureReport = CardBroadcasts::FailureReport;
+
+    static constexpr std::size_t MaxHeldAsked = 2'000;
+    static constexpr std::size_t HeldPerTick = 25;
 
     explicit RequestCycle(CyclePace pace = WindowPace);
 
@@ -64,6 +86,12 @@ public:
     CardList cards = &BroadcastCards;
     CardFailureReport reportCardFailure = &PrintCardFailure;
     SendReport* sendReport = nullptr; // told of every send, when set; not owned
+    // The addresses the listed cameras hold, asked at each broadcast on the
+    // ticking thread; none when unset.
+    std::function<std::vector<std::uint32_t>()> heldHosts;
+
+    // Any thread.
+    SweepProgress Progress() const;
 
     // One line on standard error; standard output carries the receive trace.
     static void PrintCardFailure(const NetworkCard& card, std::int32_t result);
@@ -72,6 +100,11 @@ private:
     // Copies the typed entries when they changed, so that the other
     // threads never wait for the sends.
     void Follow();
+    // The parts of the typed ranges swept one by one, with the cards of the
+    // last broadcast; tells the report of ranges their cards ask.
+    void CutCardSubnets(bool tell);
+    void AskHeld(BroadcastRecv& endpoint, std::size_t count, const std::atomic<bool>& stop);
+    void Sweep(BroadcastRecv& endpoint, std::size_t count, const std::atomic<bool>& stop);
     std::int32_t SendAddress(BroadcastRecv& endpoint, const std::string& address,
                              std::uint32_t host);
 
@@ -88,8 +121,17 @@ private:
     std::vector<std::string> addresses;
     std::vector<HostRange> ranges;
     std::vector<std::string> rangeTexts; // what the send report calls each range
-    std::size_t hostsPerTick = 0;
+    std::vector<NetworkCard> lastCards;
+    std::vector<HostRange> swept; // the ranges less the cards' subnets
+    std::uint64_t sweptHosts = 0;
     CardBroadcasts cardBroadcasts;
     RangeSweep sweep;
     std::vector<std::uint32_t> due;
+    std::vector<std::uint32_t> held; // sorted; those in swept only
+    std::size_t heldLeft = 0;        // still to ask before the next broadcast
+    std::uint32_t heldNext = 0;      // asked in turn, from this host on
+
+    std::atomic<std::uint64_t> roundsDone{0};
+    std::atomic<std::uint64_t> askedThisRound{0};
+    std::atomic<std::uint64_t> hostsToSweep{0};
 };

@@ -11,7 +11,8 @@ RequestResult ResultOf(std::int32_t sendResult)
     result.sent = sendResult == 0;
     if (!result.sent) {
         result.unreachable = SendNetworkUnreachable(sendResult);
-        result.error = SendErrorText(sendResult);
+        result.wouldBlock = IsWouldBlock(sendResult);
+        result.error = result.wouldBlock ? "would block" : SendErrorText(sendResult);
     }
     return result;
 }
@@ -28,7 +29,11 @@ void SendRecorder::Broadcast(std::int32_t limited, const std::vector<CardSend>& 
                             sent.card.broadcast, ResultOf(sent.result)});
     }
     const RequestResult limitedResult = ResultOf(limited);
+    std::uint64_t blocked = limitedResult.wouldBlock ? 1 : 0;
+    for (const CardRequest& request : requests)
+        blocked += request.result.wouldBlock ? 1 : 0;
     std::lock_guard<std::mutex> guard(lock);
+    wouldBlock += blocked;
     this->limited = limitedResult;
     this->cards = std::move(requests);
     for (TypedState& state : typed)
@@ -57,6 +62,8 @@ void SendRecorder::Typed(const std::string& entry, std::uint32_t host, std::int3
 {
     const RequestResult result = ResultOf(sendResult);
     std::lock_guard<std::mutex> guard(lock);
+    if (result.wouldBlock)
+        ++wouldBlock;
     auto found = std::find_if(typed.begin(), typed.end(),
                               [&](const TypedState& state) { return state.latest.entry == entry; });
     if (found == typed.end()) {
@@ -74,10 +81,23 @@ void SendRecorder::Typed(const std::string& entry, std::uint32_t host, std::int3
     }
 }
 
+void SendRecorder::AskedByCard(const std::string& entry, const std::string& card)
+{
+    RequestResult result;
+    result.tried = true;
+    result.sent = true;
+    result.askedBy = card;
+    std::lock_guard<std::mutex> guard(lock);
+    auto found = std::find_if(typed.begin(), typed.end(),
+                              [&](const TypedState& state) { return state.latest.entry == entry; });
+    if (found != typed.end())
+        found->latest.result = std::move(result);
+}
+
 SendRecord SendRecorder::Record() const
 {
     std::lock_guard<std::mutex> guard(lock);
-    SendRecord record{limited, cards, {}};
+    SendRecord record{limited, cards, {}, wouldBlock};
     record.typed.reserve(typed.size());
     for (const TypedState& state : typed) {
         TypedRequest request = state.latest;

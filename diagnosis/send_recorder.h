@@ -13,7 +13,9 @@ struct RequestResult {
     bool tried = false;
     bool sent = false;
     bool unreachable = false; // failed for want of a route to the network
+    bool wouldBlock = false;  // not made: the socket's buffer was full
     std::string error;        // the failure in words; empty unless it failed
+    std::string askedBy;      // a card whose subnet broadcast asks it instead
 };
 
 // From an endpoint's result: 0, or a negated socket error.
@@ -40,6 +42,7 @@ struct SendRecord {
     RequestResult limited; // 255.255.255.255
     std::vector<CardRequest> cards;
     std::vector<TypedRequest> typed;
+    std::uint64_t wouldBlock = 0; // requests not made since the start: buffer full
 };
 
 // The requests of the latest discovery cycle, told by the thread that sends
@@ -58,6 +61,8 @@ public:
     // A failure stands until the next broadcast, though later requests of
     // the cycle (a range's other hosts, say) go out.
     void Typed(const std::string& entry, std::uint32_t host, std::int32_t result) override;
+    // Stands until the next broadcast says otherwise.
+    void AskedByCard(const std::string& entry, const std::string& card) override;
 
     SendRecord Record() const;
 
@@ -72,4 +77,5 @@ private:
     RequestResult limited;
     std::vector<CardRequest> cards;
     std::vector<TypedState> typed;
+    std::uint64_t wouldBlock = 0;
 };

@@ -1,5 +1,7 @@
 #include "discovery/range_sweep.h"
 
+#include "net/ipv4_address.h"
+
 #include <algorithm>
 
 void RangeSweep::Follow(const std::vector<HostRange>& ranges)
@@ -43,4 +45,26 @@ void RangeSweep::Take(const std::vector<HostRange>& ranges, std::size_t limit,
         }
     }
     current = range < ranges.size() ? std::optional<HostRange>(ranges[range]) : std::nullopt;
+}
+
+std::vector<HostRange> HostsToSweep(const HostRange& range, const std::vector<NetworkCard>& cards)
+{
+    // Subnets may nest or repeat: each is cut out of what is left.
+    std::vector<HostRange> left{range};
+    for (const NetworkCard& card : cards) {
+        const std::uint32_t network = card.address & NetmaskOfPrefix(card.prefix);
+        std::vector<HostRange> next;
+        for (const HostRange& part : left) {
+            if (card.broadcast < part.first || part.last < network) {
+                next.push_back(part);
+                continue;
+            }
+            if (part.first < network)
+                next.push_back({part.first, network - 1});
+            if (card.broadcast < part.last)
+                next.push_back({card.broadcast + 1, part.last});
+        }
+        left = std::move(next);
+    }
+    return left;
 }

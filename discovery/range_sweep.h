@@ -1,6 +1,7 @@
 #pragma once
 
 #include "discovery/typed_entry.h"
+#include "net/network_cards.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,8 @@
 class RangeSweep {
 public:
     void StartRound(const std::vector<HostRange>& ranges);
+    // A round is under way: hosts of it are still due.
+    bool Running() const { return current.has_value(); }
     // The next hosts due, at most limit of them, into due (cleared first).
     void Take(const std::vector<HostRange>& ranges, std::size_t limit,
               std::vector<std::uint32_t>& due);
@@ -29,3 +32,7 @@ private:
     std::uint64_t offset = 0;  // hosts of that range asked this round
     std::optional<HostRange> current; // the range at that place, while a round runs
 };
+
+// The hosts of range outside every card's own subnet, in order: that
+// card's subnet broadcast asks the others already.
+std::vector<HostRange> HostsToSweep(const HostRange& range, const std::vector<NetworkCard>& cards);

@@ -74,6 +74,20 @@ bool KeepTargets(Intake& intake, TargetFile& targets, bool swept, bool& added)
     return swept ? targets.Expire(NowSeconds(), at) : targets.WritePending(NowSeconds(), at);
 }
 
+// The sweep goes at most 1,000 hosts a second, so a short -t may end it
+// early; the answers get a second more.
+void TellUnaskedHosts(const SweepProgress& progress)
+{
+    if (progress.asked >= progress.hosts)
+        return;
+    const unsigned long long seconds = (progress.hosts + 999) / 1000 + 1;
+    std::fprintf(stderr,
+                 "kovil-find: %llu of the %llu hosts of the typed ranges were asked; -t %llu "
+                 "would ask them all\n",
+                 static_cast<unsigned long long>(progress.asked),
+                 static_cast<unsigned long long>(progress.hosts), seconds);
+}
+
 } // namespace
 
 int RunFind(const FindOptions& options, ListingOutput& output)
@@ -107,6 +121,7 @@ int RunFind(const FindOptions& options, ListingOutput& output)
         if (!notice.empty())
             std::fprintf(stderr, "kovil-find: %s\n", notice.c_str());
     }
+    bool timedOut = false;
     Clock::time_point nextSweep = start + SweepPeriod;
     while (!Interrupted()) {
         // The monitoring file is the output there, not standard output.
@@ -115,8 +130,10 @@ int RunFind(const FindOptions& options, ListingOutput& output)
             break;
         }
         const Clock::time_point now = Clock::now();
-        if (end && now >= *end)
+        if (end && now >= *end) {
+            timedOut = true;
             break;
+        }
         bool swept = false;
         if (now >= nextSweep) {
             swept = true;
@@ -141,6 +158,8 @@ int RunFind(const FindOptions& options, ListingOutput& output)
     }
 
     sender.Stop();
+    if (timedOut)
+        TellUnaskedHosts(intake.core.Cycle().Progress());
     const std::uint16_t port = endpoint.LocalPort(); // gone with the socket
     endpoint.Close();
 

@@ -4,6 +4,7 @@
 #include "discovery/camera_response.h"
 #include "base/network_text.h"
 #include "base/now_seconds.h"
+#include "net/ipv4_address.h"
 
 namespace {
 
@@ -176,4 +177,18 @@ std::size_t CameraRegistry::TextBytes() const
 {
     wxMutexLocker guard(lock);
     return textBytes;
+}
+
+std::vector<std::uint32_t> CameraRegistry::HeldAddresses() const
+{
+    std::vector<std::uint32_t> held;
+    wxMutexLocker guard(lock);
+    held.reserve(cameras.size());
+    for (const auto& entry : cameras) {
+        for (const AddressSlot& slot : entry.second.slots) {
+            if (const std::optional<std::uint32_t> address = ParseIpv4(slot.address))
+                held.push_back(*address);
+        }
+    }
+    return held;
 }

@@ -57,6 +57,9 @@ public:
     std::size_t TextBytes() const;
     // How many cameras it holds.
     std::size_t Size() const;
+    // Every address the cameras hold that is plain dotted IPv4, in host
+    // byte order, in serial order.
+    std::vector<std::uint32_t> HeldAddresses() const;
 
 private:
     // An answer the bounds refused: what it would have added.
