@@ -34,7 +34,7 @@ lab_check "no host of the range is asked one by one ($unicasts requests, $arps A
   test "$unicasts" -eq 0 -a "$arps" -eq 0
 lab_check "the subnet broadcast went at 0, 1 and 2 s ($subnet)" test "$subnet" -eq 3
 lab_check "--diagnose says the subnet broadcast asks the range" \
-  grep -qx "  typed 10.205.0.1-10.205.3.254: asked by eth0's subnet broadcast" "$LAB_DIR/out"
+  grep -qx "  typed 10.205.0.0/22: asked by eth0's subnet broadcast" "$LAB_DIR/out"
 lab_check "and that the subnet broadcast was sent" \
   grep -qx "  10.205.3.255 on eth0 (10.205.0.1/22): sent" "$LAB_DIR/out"
 lab_check "nothing on stderr" test ! -s "$LAB_DIR/err"
