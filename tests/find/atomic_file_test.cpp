@@ -19,8 +19,8 @@ class AtomicFileTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        folder = fs::temp_directory_path()
-            / ("kovil-atomic-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        const std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+        folder = fs::temp_directory_path() / ("kovil-atomic-" + test);
         fs::remove_all(folder);
         fs::create_directory(folder);
         file = (folder / "cameras.json").string();

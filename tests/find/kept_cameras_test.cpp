@@ -68,8 +68,9 @@ TEST(KeptCameras, RestoredCamerasAreLostSinceTheirLastSeenTime)
 {
     KeptCameras kept(100);
     kept.Update({Camera("P")}, 1000);
-    kept.Restore({Camera("P"), Camera("Old"), Camera("Recent"), Camera("Unknown"), Camera("Future")},
-                 {{"Old", 800}, {"Recent", 950}, {"Future", 5000}, {"P", 1}}, 1000);
+    kept.Restore(
+        {Camera("P"), Camera("Old"), Camera("Recent"), Camera("Unknown"), Camera("Future")},
+        {{"Old", 800}, {"Recent", 950}, {"Future", 5000}, {"P", 1}}, 1000);
     EXPECT_EQ(States(kept), (Strings{"P:present", "Future:lost", "Recent:lost", "Unknown:lost"}))
         << "Old's time was up; the present one stays present";
     EXPECT_EQ(kept.LastSeen(1000),
@@ -77,7 +78,8 @@ TEST(KeptCameras, RestoredCamerasAreLostSinceTheirLastSeenTime)
                   {"Future", 1000}, {"P", 1000}, {"Recent", 950}, {"Unknown", 1000}}))
         << "a time past now counts as now";
     kept.Update({Camera("P"), Camera("Recent")}, 1020);
-    EXPECT_EQ(States(kept), (Strings{"P:present", "Recent:present", "Future:lost", "Unknown:lost"}));
+    EXPECT_EQ(States(kept),
+              (Strings{"P:present", "Recent:present", "Future:lost", "Unknown:lost"}));
 }
 
 TEST(LastSeenFile, RoundTripsAndSkipsWhatIsNoTime)

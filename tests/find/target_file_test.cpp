@@ -28,8 +28,8 @@ protected:
 
     void SetUp() override
     {
-        folder = fs::temp_directory_path()
-            / ("kovil-targets-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        const std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+        folder = fs::temp_directory_path() / ("kovil-targets-" + test);
         fs::remove_all(folder);
         fs::create_directory(folder);
         file = (folder / "cameras.json").string();
