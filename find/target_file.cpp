@@ -74,11 +74,13 @@ bool TargetFile::Finish(std::int64_t now)
 
 bool TargetFile::Write(std::int64_t now, Clock::time_point at)
 {
-    // The times first: after a crash between the two writes the file
-    // names no camera whose time is missing.
-    error = WriteFileAtomically(LastSeenPath(path), FormatLastSeen(kept.LastSeen(now)));
-    if (error.empty() && (!everWritten || pending != written))
+    // The file first, so that a folder that takes none is told by its
+    // name. A crash before the times follow costs little: a camera they
+    // do not know counts as seen at the restart.
+    if (!everWritten || pending != written)
         error = WriteFileAtomically(path, pending);
+    if (error.empty())
+        error = WriteFileAtomically(LastSeenPath(path), FormatLastSeen(kept.LastSeen(now)));
     if (!error.empty())
         return false;
     written = pending;

@@ -130,10 +130,11 @@ TEST_F(TargetFileTest, AFileThatCannotBeReadBackIsToldAndReplaced)
 
 TEST_F(TargetFileTest, AFolderThatTakesNoFileIsAnError)
 {
-    TargetFile targets((folder / "gone" / "cameras.json").string(), 100);
+    const std::string gone = (folder / "gone" / "cameras.json").string();
+    TargetFile targets(gone, 100);
     EXPECT_EQ(targets.Restore(1000), "");
     EXPECT_FALSE(targets.Update({}, 1000, t0));
-    EXPECT_NE(targets.Error().find("cannot write"), std::string::npos) << targets.Error();
+    EXPECT_EQ(targets.Error().rfind("cannot write " + gone + ": ", 0), 0u) << targets.Error();
     EXPECT_FALSE(targets.Finish(1000));
 }
 
