@@ -6,9 +6,10 @@ real Prometheus makes of it.
         is not a list of valid target groups
     prometheus_checks.py has FILE SERIAL=STATE...
         exit 0 when the file holds exactly these serials in these states
-    prometheus_checks.py reader FILE COUNT PERIOD OUT
-        parses FILE COUNT times, PERIOD seconds apart, as Prometheus would
-        (strict UTF-8, then JSON); writes "parses failures versions" to OUT
+    prometheus_checks.py reader FILE COUNT PERIOD STOP OUT
+        parses FILE every PERIOD seconds as Prometheus would (strict UTF-8,
+        then JSON), at least COUNT times and until the file STOP exists;
+        writes "parses failures versions" to OUT
     prometheus_checks.py last-reply SIMLOG
         prints the time of the last answer in the simulator's --log
     prometheus_checks.py probes URL SERIAL...
@@ -22,6 +23,7 @@ Standard library only.
 """
 
 import json
+import os
 import sys
 import time
 import urllib.parse
@@ -82,9 +84,10 @@ def main(argv):
             return 1
         return 0 if got == want else 1
     elif what == "reader":
-        path, count, period, out = argv[2], int(argv[3]), float(argv[4]), argv[5]
-        failures, versions, last = 0, 0, None
-        for _ in range(count):
+        path, count, period, stop, out = argv[2], int(argv[3]), float(argv[4]), argv[5], argv[6]
+        parses, failures, versions, last = 0, 0, 0, None
+        while parses < count or not os.path.exists(stop):
+            parses += 1
             try:
                 with open(path, "rb") as f:
                     raw = f.read()
@@ -98,7 +101,7 @@ def main(argv):
                 print(f"reader: {e}", file=sys.stderr)
             time.sleep(period)
         with open(out, "w") as f:
-            f.write(f"{count} {failures} {versions}\n")
+            f.write(f"{parses} {failures} {versions}\n")
     elif what == "last-reply":
         with open(argv[2]) as f:
             times = [e["time"] for e in map(json.loads, f) if e.get("event") == "reply"]

@@ -9,8 +9,8 @@
 # - a camera that falls silent is "lost" in FILE within 25 s of its last
 #   answer, and still lost after kovil-find restarts, while the others are
 #   present again;
-# - a reader that parses FILE 1,000 times meanwhile never meets invalid
-#   JSON or a missing file.
+# - a reader that parses FILE at least 1,000 times meanwhile, across
+#   every version, never meets invalid JSON or a missing file.
 set -euo pipefail
 source "${KOVIL_LAB:?}/lab.sh"
 lab_begin KOVIL_FIND KOVIL_SIM
@@ -50,8 +50,8 @@ start_find() {
 }
 start_find 1
 lab_must "kovil-find writes FILE at start" lab_wait_for 3 test -s "$FILE"
-lab_ns_bg app "$LAB_DIR/reader.err" "$PY" "$HERE/prometheus_checks.py" reader "$FILE" 1000 0.045 \
-  "$LAB_DIR/reader.out" >/dev/null
+lab_ns_bg app "$LAB_DIR/reader.err" "$PY" "$HERE/prometheus_checks.py" reader "$FILE" 1000 0.03 \
+  "$LAB_DIR/reader.stop" "$LAB_DIR/reader.out" >/dev/null
 reader=$LAB_PID
 all_present="KV-1=present KV-2=present KV-3=present KV-INJECT=present KV-\xef\xbf\xbd-HOSTILE=present"
 has() { eval "checks has \"\$FILE\" $(printf "$1" | sed 's/[^ ]*/"&"/g')"; }
@@ -99,15 +99,23 @@ lab_check "... after $(lab_elapsed "$last" "$EPOCHREALTIME") s (at most 25)" \
 lab_stop "$find_pid"
 lab_check "a stopped kovil-find leaves KV-3 lost in FILE" has "$lost"
 lab_check "its first run said nothing on stderr" test ! -s "$LAB_DIR/find1.err"
+# Until the new run writes, FILE is the old run's: wait for a new file.
+old_file=$(stat -c %i "$FILE")
 start_find 2
-lab_check "after a restart KV-1 and the others are present again, KV-3 still lost" \
+lab_must "the restarted kovil-find writes FILE anew" \
+  lab_wait_for 5 eval '[[ $(stat -c %i "$FILE") != "$old_file" ]]'
+all_lost=${all_present//=present/=lost}
+lab_check "at first with every camera it read back, all lost" has "$all_lost"
+lab_check "then KV-1 and the others are present again, KV-3 still lost" \
   lab_wait_for 5 has "$lost"
-lab_check "... and stays so for 3 s" lab_holds_for 3 has "$lost"
+lab_check "... and stays so for 3 s" \
+  eval 'lab_holds_for 3 has "$lost" || { echo "FILE: $(checks states "$FILE" 2>&1)" >&2; false; }'
 lab_check "the second run said nothing on stderr" test ! -s "$LAB_DIR/find2.err"
 
+touch "$LAB_DIR/reader.stop"
 lab_must "the reader ends" lab_wait_exit "$reader" 60 0
 read -r parses failures versions <"$LAB_DIR/reader.out"
 lab_check "a reader parsed FILE $parses times over $versions versions: $failures failures" \
-  eval '((parses == 1000 && failures == 0 && versions >= 4))'
+  eval '((parses >= 1000 && failures == 0 && versions >= 4))'
 lab_check "no temporary file is left beside FILE ($(ls "$LAB_DIR/sd" | tr '\n' ' '))" \
   eval '[[ $(ls "$LAB_DIR/sd") == $'"'"'cameras.json\ncameras.json.last-seen'"'"' ]]'
