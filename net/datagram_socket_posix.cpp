@@ -88,18 +88,9 @@ Received Receive(Handle socket, std::uint8_t* buffer, std::size_t size,
 {
     Received got;
     const Clock::time_point end = Clock::now() + timeout;
-    for (;;) {
-        // A wait that found a datagram gone (a bad checksum) goes on for
-        // what is left of the time-out.
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-        pollfd ready{Descriptor(socket), POLLIN, 0};
-        const int waited = ::poll(&ready, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
-        if (waited == 0)
-            return got;
-        if (waited > 0 && (ready.revents & POLLNVAL) != 0) {
-            got.outcome = Received::Outcome::Closed;
-            return got;
-        }
+    // Read first and wait only when nothing is queued: in a burst of
+    // answers each datagram then costs one call, not a poll besides.
+    for (short seen = 0;;) {
         sockaddr_in sender{};
         iovec bytes{buffer, size};
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
@@ -111,27 +102,40 @@ Received Receive(Handle socket, std::uint8_t* buffer, std::size_t size,
         message.msg_control = control;
         message.msg_controllen = sizeof control;
         const ssize_t received = ::recvmsg(Descriptor(socket), &message, MSG_DONTWAIT);
-        if (received < 0) {
-            const bool none = errno == EAGAIN || errno == EWOULDBLOCK;
-            // Shut down both ways by Wake, once the datagrams that were
-            // queued are read.
-            if (errno == EBADF || errno == ENOTSOCK || (none && (ready.revents & POLLHUP) != 0))
-                got.outcome = Received::Outcome::Closed;
-            else if (none && Clock::now() < end)
-                continue;
+        if (received >= 0) {
+            got.outcome = Received::Outcome::Datagram;
+            got.count = static_cast<std::size_t>(received);
+            got.sender = sender.sin_family == AF_INET ? ntohl(sender.sin_addr.s_addr) : 0;
+            for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+                if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
+                    in_pktinfo card;
+                    std::memcpy(&card, CMSG_DATA(c), sizeof card);
+                    got.arrival = static_cast<std::uint32_t>(card.ipi_ifindex);
+                }
+            }
             return got;
         }
-        got.outcome = Received::Outcome::Datagram;
-        got.count = static_cast<std::size_t>(received);
-        got.sender = sender.sin_family == AF_INET ? ntohl(sender.sin_addr.s_addr) : 0;
-        for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
-            if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
-                in_pktinfo card;
-                std::memcpy(&card, CMSG_DATA(c), sizeof card);
-                got.arrival = static_cast<std::uint32_t>(card.ipi_ifindex);
-            }
+        // Shut down both ways by Wake, and every queued datagram read.
+        if (errno == EBADF || errno == ENOTSOCK || (seen & POLLHUP) != 0) {
+            got.outcome = Received::Outcome::Closed;
+            return got;
         }
-        return got;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            return got;
+        // Also after a wake that found no datagram (one with a bad
+        // checksum), for what is left of the time-out.
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+        if (left.count() <= 0)
+            return got;
+        pollfd ready{Descriptor(socket), POLLIN, 0};
+        const int waited = ::poll(&ready, 1, static_cast<int>(left.count()));
+        if (waited == 0)
+            return got;
+        if (waited > 0 && (ready.revents & POLLNVAL) != 0) {
+            got.outcome = Received::Outcome::Closed;
+            return got;
+        }
+        seen = waited > 0 ? ready.revents : 0;
     }
 }
 

@@ -132,18 +132,9 @@ Received Receive(Handle socket, std::uint8_t* buffer, std::size_t size,
 {
     Received got;
     const Clock::time_point end = Clock::now() + timeout;
-    for (;;) {
-        // A wait that found a datagram gone goes on for what is left of
-        // the time-out.
-        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(end - Clock::now());
-        const long micros = left.count() > 0 ? static_cast<long>(left.count()) : 0;
-        fd_set readable;
-        FD_ZERO(&readable);
-        FD_SET(Native(socket), &readable);
-        timeval wait{micros / 1000000, micros % 1000000};
-        // On a time-out nothing arrived; on an error the receive says which.
-        if (::select(0, &readable, nullptr, nullptr, &wait) == 0)
-            return got;
+    // Read first and wait only when nothing is queued: in a burst of
+    // answers each datagram then costs one call, not a select besides.
+    for (bool waited = false;;) {
         sockaddr_in sender{};
         int received = SOCKET_ERROR;
         alignas(WSACMSGHDR) char control[WSA_CMSG_SPACE(sizeof(IN_PKTINFO))] = {};
@@ -164,28 +155,44 @@ Received Receive(Handle socket, std::uint8_t* buffer, std::size_t size,
                                   static_cast<int>(size), 0, reinterpret_cast<sockaddr*>(&sender),
                                   &senderLength);
         }
-        if (received == SOCKET_ERROR) {
-            const int error = ::WSAGetLastError();
-            if (error == WSAESHUTDOWN || error == WSAENOTSOCK)
-                got.outcome = Received::Outcome::Closed;
-            else if (error == WSAEWOULDBLOCK && Clock::now() < end)
-                continue;
-            return got;
-        }
-        got.outcome = Received::Outcome::Datagram;
-        got.count = static_cast<std::size_t>(received);
-        got.sender = sender.sin_family == AF_INET ? ntohl(sender.sin_addr.s_addr) : 0;
-        if (message.Control.buf != nullptr) {
-            for (WSACMSGHDR* c = WSA_CMSG_FIRSTHDR(&message); c != nullptr;
-                 c = WSA_CMSG_NXTHDR(&message, c)) {
-                if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
-                    IN_PKTINFO card;
-                    std::memcpy(&card, WSA_CMSG_DATA(c), sizeof card);
-                    got.arrival = card.ipi_ifindex;
+        if (received != SOCKET_ERROR) {
+            got.outcome = Received::Outcome::Datagram;
+            got.count = static_cast<std::size_t>(received);
+            got.sender = sender.sin_family == AF_INET ? ntohl(sender.sin_addr.s_addr) : 0;
+            if (message.Control.buf != nullptr) {
+                for (WSACMSGHDR* c = WSA_CMSG_FIRSTHDR(&message); c != nullptr;
+                     c = WSA_CMSG_NXTHDR(&message, c)) {
+                    if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
+                        IN_PKTINFO card;
+                        std::memcpy(&card, WSA_CMSG_DATA(c), sizeof card);
+                        got.arrival = card.ipi_ifindex;
+                    }
                 }
             }
+            return got;
         }
-        return got;
+        const int error = ::WSAGetLastError();
+        if (error == WSAESHUTDOWN || error == WSAENOTSOCK) {
+            got.outcome = Received::Outcome::Closed;
+            return got;
+        }
+        // A failure that the wait did not mend is a failed receive, as a
+        // blocking one would have given (before the first send, WSAEINVAL).
+        if (waited && error != WSAEWOULDBLOCK)
+            return got;
+        // Also after a wake that found no datagram, for what is left of the
+        // time-out.
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(end - Clock::now());
+        if (left.count() <= 0)
+            return got;
+        const long micros = static_cast<long>(left.count());
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(Native(socket), &readable);
+        timeval wait{micros / 1000000, micros % 1000000};
+        if (::select(0, &readable, nullptr, nullptr, &wait) == 0)
+            return got;
+        waited = true;
     }
 }
 
