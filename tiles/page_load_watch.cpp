@@ -1,5 +1,7 @@
 #include "tiles/page_load_watch.h"
 
+#include "tiles/page_address.h"
+
 void PageLoadWatch::Requested(const wxString& url)
 {
     requested = url;
@@ -8,8 +10,9 @@ void PageLoadWatch::Requested(const wxString& url)
 
 void PageLoadWatch::Navigating(const wxString& url)
 {
-    // The engine reports an address without a path with its root path.
-    if (state == State::Requested && (url == requested || url == requested + "/"))
+    // The engine reports the address in its own form: the root path added,
+    // a default port dropped, the host in lower case.
+    if (state == State::Requested && SamePage(url, requested))
         state = State::Loading;
 }
 

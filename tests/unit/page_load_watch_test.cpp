@@ -1,5 +1,7 @@
 #include "tiles/page_load_watch.h"
 
+#include "tiles/page_address.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -61,10 +63,46 @@ const EventCase Events[] = {
     {"a redirect ends on another address", {R(A), N(A), "N http://10.0.0.1/login", "L"}, "bbbr"},
     {"navigating elsewhere first is not the start", {R(A), N(B), "L", N(A), "L"}, "bbbbr"},
     {"a prefix is not the same address", {R(A), "N http://10.0.0.12/", "L"}, "bbb"},
+    {"the default port the engine leaves out",
+     {"R http://127.0.0.13:80", "N http://127.0.0.13/", "L"}, "bbr"},
+    {"another port is another page",
+     {"R http://127.0.0.13:8080", "N http://127.0.0.13/", "L"}, "bbb"},
     {"events with nothing requested", {N(A), "L", "E"}, "..."},
     {"after the end, later ends change nothing", {R(A), N(A), "L", "L", N(A), "E"}, "bbr..."},
 };
 
 INSTANTIATE_TEST_SUITE_P(Orders, PageLoadWatchTest, testing::ValuesIn(Events));
+
+TEST(SamePageTest, ComparesAsAddresses)
+{
+    struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } const cases[] = {
+        {"http://10.0.0.1", "http://10.0.0.1/", true},
+        {"http://10.0.0.1:80", "http://10.0.0.1/", true},
+        {"http://10.0.0.1:080/", "http://10.0.0.1/", true},
+        {"https://10.0.0.1:443", "https://10.0.0.1/", true},
+        {"http://10.0.0.1:", "http://10.0.0.1/", true},
+        {"HTTP://Camera.Example", "http://camera.example/", true},
+        {"http://10.0.0.1?a=1", "http://10.0.0.1/?a=1", true},
+        {"http://user@10.0.0.1", "http://10.0.0.1/", true},
+        {"http://[fe80::1]:80", "http://[fe80::1]/", true},
+        {"http://10.0.0.1:443", "https://10.0.0.1/", false},
+        {"http://10.0.0.1:8080", "http://10.0.0.1/", false},
+        {"http://10.0.0.1/A", "http://10.0.0.1/a", false},
+        {"http://10.0.0.1/x", "http://10.0.0.1/x/", false},
+        {"http://10.0.0.1", "http://10.0.0.12/", false},
+        {"http://10.0.0.1:99999", "http://10.0.0.1/", false},
+        {"about:blank", "about:blank", true},
+        {"about:blank", "about:blank/", false},
+        {"http://", "http:///", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SamePage(c.a, c.b), c.same) << c.a << " vs " << c.b;
+        EXPECT_EQ(SamePage(c.b, c.a), c.same) << c.b << " vs " << c.a;
+    }
+}
 
 } // namespace
