@@ -43,6 +43,14 @@ bool IsPlainIpv4Address(const wxString& address)
     return port >= 1 && pos == address.length();
 }
 
+std::optional<wxString> CopiedAddress(const std::array<wxString, 2>& addresses)
+{
+    const wxString& address = addresses[0].empty() ? addresses[1] : addresses[0];
+    if (!IsPlainIpv4Address(address))
+        return std::nullopt;
+    return address;
+}
+
 std::optional<wxString> CameraPage(const std::array<wxString, 2>& addresses)
 {
     const wxString& address = addresses[0].empty() ? addresses[1] : addresses[0];

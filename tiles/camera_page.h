@@ -14,3 +14,9 @@
 std::optional<wxString> CameraPage(const std::array<wxString, 2>& addresses);
 
 bool IsPlainIpv4Address(const wxString& address);
+
+// What Copy Address and Ctrl+C copy for a tile: its first non-empty address
+// when that is a plain IPv4 address with an optional port, nothing
+// otherwise. The text comes from any host on the network, and a line break
+// in it would put a second command on a pasted shell line.
+std::optional<wxString> CopiedAddress(const std::array<wxString, 2>& addresses);

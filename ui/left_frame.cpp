@@ -41,16 +41,6 @@ wxBEGIN_EVENT_TABLE(LeftFrame, wxScrolledWindow)
     EVT_MENU(ID_ForgetCertificate, LeftFrame::OnForgetCertificate)
 wxEND_EVENT_TABLE()
 
-namespace {
-
-// What "Copy Address" copies: address 0, else address 1.
-const wxString& AddressOf(const Tile& tile)
-{
-    return tile.addresses[0].empty() ? tile.addresses[1] : tile.addresses[0];
-}
-
-} // namespace
-
 LeftFrame::LeftFrame(wxWindow* parent, WebPane& page, TypedRequests& typedEntries,
                      const CameraRegistry& registry, std::function<wxString()> diagnosis)
     : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition,
@@ -333,7 +323,8 @@ void LeftFrame::ShowContextMenu(const wxPoint& at, const std::optional<Tile>& ti
         const bool opens = CameraPage(tile->addresses).has_value();
         menu.Append(ID_OpenPage, "Open Page")->Enable(opens);
         menu.Append(ID_OpenInBrowser, "Open in Browser")->Enable(opens);
-        menu.Append(ID_CopyAddress, "Copy Address")->Enable(!AddressOf(*tile).empty());
+        menu.Append(ID_CopyAddress, "Copy Address")
+            ->Enable(CopiedAddress(tile->addresses).has_value());
         const std::optional<CameraSnapshot> camera = SelectedCamera();
         if (camera && page.HasTrustedCertificate(camera->serial))
             menu.Append(ID_ForgetCertificate, "Forget Trusted Certificate");
@@ -394,9 +385,8 @@ void LeftFrame::OnCopyAddress(wxCommandEvent&)
 void LeftFrame::CopySelectedAddress()
 {
     if (const auto selected = tiles.SelectedTile()) {
-        const wxString& address = AddressOf(selected->second);
-        if (!address.empty())
-            CopyToClipboard(address);
+        if (const std::optional<wxString> address = CopiedAddress(selected->second.addresses))
+            CopyToClipboard(*address);
     }
 }
 

@@ -79,4 +79,29 @@ TEST(CameraPage, NonAsciiDigitsAreRefused)
     EXPECT_FALSE(IsPlainIpv4Address(wxString(L"1.2.3.\u0664"))); // Arabic-Indic 4
 }
 
+TEST(CopiedAddressTest, CopiesOnlyAPlainAddress)
+{
+    struct {
+        const char* what;
+        std::array<wxString, 2> addresses;
+        const char* copied; // nullptr: nothing, the command greyed
+    } const cases[] = {
+        {"the first address", {"10.0.0.1", "10.0.0.2"}, "10.0.0.1"},
+        {"the second when the first is empty", {"", "10.0.0.2:8080"}, "10.0.0.2:8080"},
+        {"a shell line after the address", {"10.231.0.11\ntouch ~/pwned\n", ""}, nullptr},
+        {"a hostile first, not the second instead", {"10.0.0.1;id", "10.0.0.2"}, nullptr},
+        {"a host name", {"camera.example", ""}, nullptr},
+        {"no address", {"", ""}, nullptr},
+        {"0.0.0.0 is no page, but an address", {"0.0.0.0", ""}, "0.0.0.0"},
+    };
+    for (const auto& c : cases) {
+        const std::optional<wxString> copied = CopiedAddress(c.addresses);
+        if (c.copied) {
+            EXPECT_EQ(copied, std::optional<wxString>(c.copied)) << c.what;
+        } else {
+            EXPECT_FALSE(copied.has_value()) << c.what;
+        }
+    }
+}
+
 } // namespace
