@@ -1,6 +1,7 @@
 #include "ui/left_frame.h"
 
 #include "ui/about_dialog.h"
+#include "ui/browser_launch.h"
 #include "ui/clipboard_text.h"
 #include "ui/diagnostics_dialog.h"
 #include "core/typed_requests.h"
@@ -146,15 +147,18 @@ void LeftFrame::OnLeftDown(wxMouseEvent& event)
     TakeKeyboardFocus();
     HideDetails();
     const wxPoint point = CalcUnscrolledPosition(event.GetPosition());
-    if (const std::optional<Tile> tile = tiles.SelectAt(point.x, point.y))
-        OpenPage(*tile);
+    if (tiles.SelectAt(point.x, point.y)) {
+        if (const auto selected = tiles.SelectedTile())
+            OpenPage(selected->first, selected->second);
+    }
     Refresh(false);
 }
 
-void LeftFrame::OpenPage(const Tile& tile)
+void LeftFrame::OpenPage(std::int32_t id, const Tile& tile)
 {
-    // Trust in a certificate goes by the camera's serial, never its address.
-    const std::optional<CameraSnapshot> camera = SelectedCamera();
+    // Trust in a certificate goes by the camera's serial, never its address,
+    // and the serial tells the pane when another device answers at one.
+    const std::optional<CameraSnapshot> camera = registry.Details(id);
     page.Open(tile.addresses, camera ? camera->serial : std::string(),
               camera ? camera->name : std::string());
 }
@@ -264,7 +268,7 @@ void LeftFrame::OnKeyDown(wxKeyEvent& event)
     case WXK_RETURN:
     case WXK_NUMPAD_ENTER:
         if (const auto selected = tiles.SelectedTile())
-            OpenPage(selected->second);
+            OpenPage(selected->first, selected->second);
         break;
     default:
         // Tab, the menu keys and the rest go on to the toolkit.
@@ -354,7 +358,7 @@ void LeftFrame::OnOpenPage(wxCommandEvent&)
     // The tile may have gone while the menu was open: then so has the
     // selection.
     if (const auto selected = tiles.SelectedTile())
-        OpenPage(selected->second);
+        OpenPage(selected->first, selected->second);
 }
 
 void LeftFrame::OnOpenInBrowser(wxCommandEvent&)
@@ -362,19 +366,8 @@ void LeftFrame::OnOpenInBrowser(wxCommandEvent&)
     const auto selected = tiles.SelectedTile();
     if (!selected)
         return;
-    const std::optional<wxString> url = CameraPage(selected->second.addresses);
-    if (!url)
-        return;
-    bool opened;
-    {
-        // Without a browser the toolkit would show its error log.
-        wxLogNull quiet;
-        opened = wxLaunchDefaultBrowser(*url);
-    }
-    if (!opened) {
-        wxMessageBox("No web browser is set up on this computer.", "Open in Browser",
-                     wxOK | wxICON_INFORMATION | wxCENTRE, GetParent());
-    }
+    if (const std::optional<wxString> url = CameraPage(selected->second.addresses))
+        OpenInBrowser(*url, GetParent());
 }
 
 void LeftFrame::OnCopyAddress(wxCommandEvent&)

@@ -71,7 +71,7 @@ private:
     void RemoveEntry(std::size_t index);
 
     void TakeKeyboardFocus();
-    void OpenPage(const Tile& tile);
+    void OpenPage(std::int32_t id, const Tile& tile);
     void MoveSelection(ListKey key);
     void ScrollToTile(const TileRect& rect);
     // The context menu at a window point, with the tile's commands when it

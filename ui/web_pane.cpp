@@ -2,6 +2,11 @@
 
 #include "config/config_file.h"
 #include "tiles/camera_page.h"
+#include "tiles/page_address.h"
+#include "ui/browser_launch.h"
+#include "ui/web_engine.h"
+
+#include <algorithm>
 
 #include <cstdio>
 
@@ -47,17 +52,27 @@ wxWebView* MakeWebView(wxWindow* parent)
 #endif
 }
 
+// The refusal page's link; the view never loads it.
+const wxString OpenLink = "kovil-open-in-browser:";
+
 } // namespace
 
 WebPane::WebPane(wxWindow* parent)
     : view(MakeWebView(parent)), certificates(view, ConfigFilePath())
 {
-    if (!view)
-        return;
-    view->Bind(wxEVT_WEBVIEW_NAVIGATING, &WebPane::OnNavigating, this);
-    view->Bind(wxEVT_WEBVIEW_LOADED, &WebPane::OnDone, this);
-    view->Bind(wxEVT_WEBVIEW_ERROR, &WebPane::OnDone, this);
+    if (view) {
+        view->Bind(wxEVT_WEBVIEW_NAVIGATING, &WebPane::OnNavigating, this);
+        view->Bind(wxEVT_WEBVIEW_LOADED, &WebPane::OnDone, this);
+        view->Bind(wxEVT_WEBVIEW_ERROR, &WebPane::OnDone, this);
+    }
+    engine = std::make_unique<WebEngine>(view, [this] {
+        engineBusy = false;
+        Proceed();
+    });
+    engine->WatchTopLevel([this](const wxString& url) { return AllowTopLevel(url); });
 }
+
+WebPane::~WebPane() = default;
 
 wxWindow* WebPane::View() const
 {
@@ -71,12 +86,53 @@ void WebPane::Open(const std::array<wxString, 2>& addresses, const std::string& 
     if (!page || !view)
         return;
     certificates.Opening(serial, name, page->AfterFirst('/').AfterFirst('/'));
+    const wxString host = ReadPageAddress(*page)->host;
+    if (owners.Claim(host, serial)
+        && std::find(toForget.begin(), toForget.end(), host) == toForget.end())
+        toForget.push_back(host);
+    asked = *page;
+    loadWaits = true;
+    refusalShown = false;
     // Before the calls below, which may end the load they supersede at once.
-    pageLoad.Requested(*page);
+    pageLoad.Requested(asked);
     view->Stop();
     view->SetPage(wxString(), wxString());
-    view->LoadURL(*page);
     view->SetCursor(wxCursor(wxCURSOR_WAIT));
+    Proceed();
+}
+
+void WebPane::Proceed()
+{
+    if (engineBusy || !loadWaits)
+        return;
+    if (!toForget.empty()) {
+        const wxString host = toForget.back();
+        toForget.pop_back();
+        engineBusy = true;
+        engine->ForgetHost(host, [this] {
+            engineBusy = false;
+            Proceed();
+        });
+        return;
+    }
+    loadWaits = false;
+    view->LoadURL(asked);
+}
+
+bool WebPane::AllowTopLevel(const wxString& url)
+{
+    if (JudgeNavigation(asked, url) == NavigationVerdict::Follow)
+        return true;
+    // Not from inside the engine's own notice of the load.
+    view->CallAfter([this, url] { ShowRefusal(url); });
+    return false;
+}
+
+void WebPane::ShowRefusal(const wxString& url)
+{
+    refused = url;
+    refusalShown = true;
+    view->SetPage(RefusedNavigationPage(url, OpenLink, OpensInBrowser(url)), wxString());
 }
 
 bool WebPane::HasTrustedCertificate(const std::string& serial) const
@@ -98,6 +154,12 @@ void WebPane::OnNavigating(wxWebViewEvent& event)
     // Before the load is watched: a load stopped here never starts.
     if (certificates.Intercepts(event.GetURL())) {
         event.Veto();
+        return;
+    }
+    if (event.GetURL() == OpenLink) {
+        event.Veto();
+        if (refusalShown && OpensInBrowser(refused))
+            OpenInBrowser(refused, view->GetParent());
         return;
     }
     pageLoad.Navigating(event.GetURL());
