@@ -60,6 +60,9 @@ LeftFrame::LeftFrame(wxWindow* parent, WebPane& page, TypedRequests& typedEntrie
 {
     aboutButton = new wxButton(this, ID_About, "About");
     detectButton = new wxButton(this, ID_DetectCamera, "Detect Camera");
+    // The list takes no focus by Tab (see TakeKeyboardFocus): Shift+Tab
+    // from the first button goes back to it, as Tab came from it.
+    aboutButton->Bind(wxEVT_KEY_DOWN, &LeftFrame::OnFirstButtonKey, this);
     SetBackgroundColour(PanelStyle::Background);
 }
 
@@ -140,6 +143,14 @@ void LeftFrame::TakeKeyboardFocus()
     SetCanFocus(true);
     SetFocusIgnoringChildren();
     SetCanFocus(false);
+}
+
+void LeftFrame::OnFirstButtonKey(wxKeyEvent& event)
+{
+    if (event.GetKeyCode() == WXK_TAB && event.GetModifiers() == wxMOD_SHIFT)
+        TakeKeyboardFocus();
+    else
+        event.Skip();
 }
 
 void LeftFrame::OnLeftDown(wxMouseEvent& event)

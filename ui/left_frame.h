@@ -71,6 +71,7 @@ private:
     void RemoveEntry(std::size_t index);
 
     void TakeKeyboardFocus();
+    void OnFirstButtonKey(wxKeyEvent& event);
     void OpenPage(std::int32_t id, const Tile& tile);
     void MoveSelection(ListKey key);
     void ScrollToTile(const TileRect& rect);
