@@ -174,9 +174,9 @@ lab_check "the refreshing page loads" lab_wait_for 5 requested 10.231.0.14:80 /
 # The engine tells a top-level load from a frame's only once it has started,
 # so the other host may see the request; nothing of its page stays.
 other_shown() { lab_wait_for 3 page_is "${CYAN[@]}"; }
+lab_check "the view shows a light page of its own instead" lab_wait_for 5 page_light
 lab_check "its refresh to another host is not followed: that host's page does not show" \
     eval '! other_shown'
-lab_check "the view shows a light page of its own instead ($(page_colour))" lab_wait_for 5 page_light
 echo "the other host was asked for /other $(requests 10.231.0.16:80 /other) time(s)"
 if command -v xdg-open >/dev/null; then
     echo "xdg-open is installed: the refusal page's Open in Browser would start a browser; not checked"
