@@ -27,6 +27,9 @@ void PrepareProcess()
 #ifdef _WIN32
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR, int show)
 {
+    // Before anything loads a library: only the system's own folder, never
+    // the program's (a download folder may hold a planted DLL).
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     PrepareProcess();
     // A message box that nobody closes would stall an unattended run (such
     // as a test under wine); with KOVIL_LOG_STDERR set, the log goes to
