@@ -162,6 +162,16 @@ start_app
 open_first_tile
 lab_check "another serial with a trusted certificate is asked for again" \
     lab_wait_for 15 explained "does not trust"
+follow_link 3
+# The web view's area light all over: about:blank, no page and no text.
+blank() {
+    local r g b share
+    shoot "$LAB_DIR/blank.ppm"
+    read -r r g b share <<<"$(lab_region "$LAB_DIR/blank.ppm" 600 100 700 600)"
+    ((r > 235 && g > 235 && b > 235)) && [[ $share == 1.0* ]]
+}
+lab_check "Cancel goes back to the blank page" lab_wait_for 10 blank
+lab_check "  and trusts nothing" test -z "$(stored_print KV-TLS-2)"
 stop_app
 
 # 8. A file that names the serial with the right fingerprint.
