@@ -3,7 +3,8 @@
 #   scripts/windows-build.sh
 # gives build-windows/kovil-discovery.exe and the console program
 # build-windows/kovil-find.exe, each one statically linked file that needs
-# only system DLLs. wxMSW 3.2 (static) and cJSON are built once from
+# only system DLLs, and the test programs that ctest --preset windows runs
+# under wine. wxMSW 3.2 (static) and cJSON are built once from
 # Debian's own sources and kept in a cache; later runs only build the programs.
 #
 #   KOVIL_WX_CACHE       the cache (default ~/.cache/kovil-discovery/wxmsw-3.2.2)
@@ -142,30 +143,21 @@ EOF
 }
 
 mkdir -p "$cache"
+# One build of the libraries at a time: another run waits for it and uses it.
+exec 8>"$cache.lock"
+flock -w 3600 8 || { echo "$cache is locked" >&2; exit 1; }
 if [[ ! -f $cache/stamp || $(cat "$cache/stamp") != "$recipe" ]]; then
     (build_libraries)
 else
     echo "== wxMSW and cJSON: cached in $cache"
 fi
+flock -u 8
 
+# The windows preset of CMakePresets.json; its tests (ctest --preset
+# windows) check that each program needs only the DLLs Windows has.
 echo "== Kovil Discovery for Windows"
-cmake -S "$root" -B "$build" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$triplet.cmake" \
-    -DKOVIL_WINDOWS_PREFIX="$prefix" \
-    -DCMAKE_BUILD_TYPE=Release -DKOVIL_WERROR=ON -DKOVIL_BUILD_TESTS=OFF "$@" >/dev/null
+cmake -S "$root" --preset windows -B "$build" -DKOVIL_WINDOWS_PREFIX="$prefix" "$@" >/dev/null
 cmake --build "$build"
-# The window's program and kovil-find, a console program.
-for built in app/kovil-discovery find/kovil-find; do
-    exe=$build/$(basename "$built").exe
-    $triplet-strip -o "$exe" "$build/$built.exe"
-
-    # Everything but the system's own DLLs is linked in.
-    foreign=$($triplet-objdump -p "$exe" | sed -nE 's/^[[:space:]]*DLL Name: //p' \
-        | grep -viE '^(kernel32|user32|gdi32|comdlg32|winspool|winhttp|winmm|shell32|shlwapi|comctl32|ole32|oleaut32|uuid|rpcrt4|advapi32|version|ws2_32|iphlpapi|wininet|oleacc|uxtheme|imm32|msvcrt|gdiplus|msimg32|dwmapi|usp10|api-ms-win-.*)\.(dll|drv)$' \
-        || true)
-    if [[ -n $foreign ]]; then
-        echo "$exe needs DLLs that Windows does not have: $foreign" >&2
-        exit 1
-    fi
-    echo "$exe: $(stat -c %s "$exe") bytes"
+for exe in kovil-discovery kovil-find; do
+    echo "$build/$exe.exe: $(stat -c %s "$build/$exe.exe") bytes"
 done

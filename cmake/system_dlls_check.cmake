@@ -1,0 +1,36 @@
+# Fails when a Windows program imports a DLL that Windows itself does not
+# have: everything else must be linked in.
+#   cmake -DOBJDUMP=... -DPROGRAMS="a.exe;b.exe" -P system_dlls_check.cmake
+cmake_minimum_required(VERSION 3.22)
+set(system_dlls kernel32 user32 gdi32 comdlg32 winspool winhttp winmm shell32 shlwapi
+    comctl32 ole32 oleaut32 uuid rpcrt4 advapi32 version ws2_32 iphlpapi wininet oleacc
+    uxtheme imm32 msvcrt gdiplus msimg32 dwmapi usp10)
+set(failed FALSE)
+foreach(program ${PROGRAMS})
+    execute_process(COMMAND ${OBJDUMP} -p ${program}
+        OUTPUT_VARIABLE dump RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "${OBJDUMP} could not read ${program}")
+    endif()
+    string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
+    set(foreign)
+    foreach(line ${imports})
+        string(REGEX REPLACE "^DLL Name: +" "" dll "${line}")
+        string(STRIP "${dll}" dll)
+        string(TOLOWER "${dll}" lower)
+        string(REGEX REPLACE "\\.(dll|drv)$" "" stem "${lower}")
+        if(NOT stem IN_LIST system_dlls AND NOT stem MATCHES "^api-ms-win-")
+            list(APPEND foreign ${dll})
+        endif()
+    endforeach()
+    list(LENGTH imports count)
+    if(foreign)
+        message(SEND_ERROR "${program} needs DLLs that Windows does not have: ${foreign}")
+        set(failed TRUE)
+    else()
+        message(STATUS "${program}: ${count} DLLs, all of Windows")
+    endif()
+endforeach()
+if(failed)
+    message(FATAL_ERROR "a program needs foreign DLLs")
+endif()
