@@ -6,14 +6,18 @@
 # sends one broadcast through the real endpoint into the registry. Prints
 # the median (and range) of distinct cameras over the runs. Needs root.
 #
-#   scripts/burst-bench.sh [--counts "500 2000 5000"] [--runs 3]
-#                          [--harness FILE] [--label TEXT] [--send-after MS]
-#
 # --harness runs another build of the harness (for example one linked
 # against a changed endpoint); --label names its buffer in the table.
 # --send-after holds the broadcast back that long after the endpoint opens.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+usage() {
+    cat >&2 <<'EOF'
+usage: scripts/burst-bench.sh [--counts "500 2000 5000"] [--runs 3]
+                              [--harness FILE] [--label TEXT] [--send-after MS]
+EOF
+    exit 2
+}
 dir=$root/build-bench
 sim=$root/tools/kovil-camera-sim
 counts="500 2000 5000"
@@ -28,7 +32,7 @@ while [[ $# -gt 0 ]]; do
         --harness) harness=$2; shift 2 ;;
         --label) label=$2; shift 2 ;;
         --send-after) send_after=$2; shift 2 ;;
-        *) sed -n '9,14p' "$0" >&2; exit 2 ;;
+        *) usage ;;
     esac
 done
 if [[ $(id -u) -ne 0 ]] || ! unshare -n true 2>/dev/null; then

@@ -7,11 +7,15 @@
 # -t 2.5 the requests of the next two seconds may bring what the first
 # burst lost. Prints the median (and range) of cameras listed and of the
 # run's wall time. Needs root. A figure, not a test: run it by hand.
-#
-#   scripts/find-burst-bench.sh [--counts "500 2000 5000"] [--runs 3]
-#                               [--find FILE]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+usage() {
+    cat >&2 <<'EOF'
+usage: scripts/find-burst-bench.sh [--counts "500 2000 5000"] [--runs 3]
+                                   [--find FILE]
+EOF
+    exit 2
+}
 dir=$root/build-bench
 sim=$root/tools/kovil-camera-sim
 counts="500 2000 5000"
@@ -22,7 +26,7 @@ while [[ $# -gt 0 ]]; do
         --counts) counts=$2; shift 2 ;;
         --runs) runs=$2; shift 2 ;;
         --find) find=$2; shift 2 ;;
-        *) sed -n '11,12p' "$0" >&2; exit 2 ;;
+        *) usage ;;
     esac
 done
 if [[ $(id -u) -ne 0 ]] || ! unshare -n true 2>/dev/null; then

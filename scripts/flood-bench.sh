@@ -17,13 +17,17 @@
 #   the "camera list" lines on standard error.
 # Needs root. Takes about 45 s a case.
 #
-#   scripts/flood-bench.sh [--seconds S] [--threads N]
-#                          [--cases "app:16 app:60000 host:16 host:60000 host:16:same"]
-#
 # A case is PROGRAM:NAME_BYTES[:same], "same" flooding one serial from
 # ever-new addresses instead of new serials.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+usage() {
+    cat >&2 <<'EOF'
+usage: scripts/flood-bench.sh [--seconds S] [--threads N]
+                              [--cases "app:16 app:60000 host:16 host:60000 host:16:same"]
+EOF
+    exit 2
+}
 dir=$root/build-bench
 seconds=10
 threads=4
@@ -33,7 +37,7 @@ while [[ $# -gt 0 ]]; do
         --seconds) seconds=$2; shift 2 ;;
         --threads) threads=$2; shift 2 ;;
         --cases) cases=$2; shift 2 ;;
-        *) sed -n '20,24p' "$0" >&2; exit 2 ;;
+        *) usage ;;
     esac
 done
 
