@@ -1,9 +1,9 @@
 # What the Debian package carries beside the programs, their man pages and
 # the menu entry, and the package itself: `cpack -G DEB` in a build
 # configured with -DCMAKE_INSTALL_PREFIX=/usr (scripts/package.sh does it).
-# The Windows setup program is made from an installed tree by makensis
-# (packaging/windows/kovil-discovery.nsi), not by CPack.
+# A Windows tree makes the setup program and the zip instead.
 if(WIN32)
+    include(${CMAKE_CURRENT_LIST_DIR}/packaging_windows.cmake)
     return()
 endif()
 

@@ -5,8 +5,9 @@
 #            configured with -DCMAKE_INSTALL_PREFIX=/usr and Debian's
 #            hardening flags
 #   windows  out/kovil-discovery-VERSION-setup.exe (NSIS) and
-#            out/kovil-discovery-VERSION-windows-x64.zip, from the Windows
-#            build (scripts/windows-build.sh, which this runs first)
+#            out/kovil-discovery-VERSION-windows-x64.zip, with CPack, from
+#            the Windows build (scripts/windows-build.sh, which this runs
+#            first)
 #
 #   KOVIL_PACKAGE_DIR        where the packages go (default out)
 #   KOVIL_PACKAGE_BUILD_DIR  build tree of the Debian package (default build-package)
@@ -18,7 +19,6 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 out=${KOVIL_PACKAGE_DIR:-$root/out}
 deb_build=$(realpath -m "${KOVIL_PACKAGE_BUILD_DIR:-$root/build-package}")
 win_build=${KOVIL_WINDOWS_BUILD_DIR:-$root/build-windows}
-triplet=x86_64-w64-mingw32
 
 targets=("$@")
 [[ ${#targets[@]} -gt 0 ]] || targets=(deb)
@@ -72,33 +72,16 @@ package_deb() {
 package_windows() {
     "$root/scripts/install-deps.sh" --packages nsis zip binutils-mingw-w64-x86-64
     KOVIL_WINDOWS_BUILD_DIR=$win_build "$root/scripts/windows-build.sh"
-    local version stage name
-    version=$(cached_version "$win_build")
-    stage=$win_build/package-stage
-    name=kovil-discovery-$version
+    echo "== Windows packages of $(cached_version "$win_build")"
+    # cmake/packaging_windows.cmake says what goes in and how each is named.
+    local stage=$win_build/package-stage file
     rm -rf "$stage"
-    echo "== Windows packages of $version"
-    cmake --install "$win_build" --prefix "$stage/root" >/dev/null
-    mkdir -p "$stage/$name"
-    local exe
-    for exe in kovil-discovery kovil-find; do
-        [[ -f $stage/root/bin/$exe.exe ]] || { echo "the build installs no $exe.exe" >&2; return 1; }
-        $triplet-strip -o "$stage/$name/$exe.exe" "$stage/root/bin/$exe.exe"
+    (cd "$win_build" && cpack -G "NSIS;ZIP" -B "$stage" >/dev/null)
+    for file in "$stage"/*-setup.exe "$stage"/*-windows-x64.zip; do
+        [[ -f $file ]] || { echo "cpack made no $(basename "$file")" >&2; return 1; }
+        mv -f "$file" "$out/"
+        echo "$out/$(basename "$file"): $(stat -c %s "$out/$(basename "$file")") bytes"
     done
-    sed 's/$/\r/' "$root/LICENSE" >"$stage/$name/LICENSE.txt"
-
-    local setup=$out/$name-setup.exe
-    makensis -V2 -DVERSION="$version" -DSTAGE="$stage/$name" -DOUTFILE="$setup" \
-        -DICON="$root/app/resources/app_icon.ico" \
-        "$root/packaging/windows/kovil-discovery.nsi"
-    echo "$setup: $(stat -c %s "$setup") bytes"
-
-    # Same names, times and order on every run.
-    local zip=$out/$name-windows-x64.zip
-    rm -f "$zip"
-    [[ -n ${SOURCE_DATE_EPOCH:-} ]] && touch -d "@$SOURCE_DATE_EPOCH" "$stage/$name" "$stage/$name"/*
-    (cd "$stage" && find "$name" -type f | LC_ALL=C sort | zip -q -X -D "$zip" -@)
-    echo "$zip: $(stat -c %s "$zip") bytes"
 }
 
 for target in "${targets[@]}"; do
