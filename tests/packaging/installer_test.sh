@@ -10,7 +10,10 @@
 # - the program started from that shortcut opens its window and shows the
 #   tile of a simulated camera; the installed kovil-find.exe lists it;
 # - a silent uninstall removes the files, the shortcut, the registration and
-#   the program's emulation setting, and leaves another program's alone.
+#   the program's emulation setting, of the account that uninstalls and of
+#   every other loaded one, and leaves another program's alone;
+# - installed by hand, Enter through the pages, the finish page starts no
+#   program (the setup runs as administrator).
 # Results are read from the prefix, the registry and the screen, never from
 # wine's exit status. Needs root for the namespace.
 #   KOVIL_ARTIFACTS  folder for the screenshot (default build/artifacts)
@@ -162,6 +165,15 @@ fi
 lab_ns_exec app wine reg add "$EMULATION_KEY" /v other.exe /t REG_DWORD /d 11001 /f </dev/null >/dev/null 2>&1 || true
 lab_must "the emulation values of kovil-discovery.exe and of another program are set" \
   eval '[[ $(reg_values "$EMULATION_KEY" | grep -cE "^(kovil-discovery|other)\.exe=") == 2 ]]'
+# An administrator's account that elevates the uninstaller has HKCU of its
+# own; the user who ran the program is another loaded account.
+USER_EMULATION_KEY="HKU\\S-1-5-21-0-0-0-1001\\${EMULATION_KEY#HKCU\\}"
+for exe in kovil-discovery.exe other.exe; do
+  lab_ns_exec app wine reg add "$USER_EMULATION_KEY" /v "$exe" /t REG_DWORD /d 11001 /f \
+    </dev/null >/dev/null 2>&1 || true
+done
+lab_must "another account's emulation values of both programs are set" \
+  eval '[[ $(reg_values "$USER_EMULATION_KEY" | grep -cE "^(kovil-discovery|other)\.exe=") == 2 ]]'
 
 start=$SECONDS
 lab_ns_exec app wine "$PF/uninstall.exe" /S </dev/null >"$LAB_DIR/uninstall.log" 2>&1 || true
@@ -175,4 +187,38 @@ lab_check "the Start-menu shortcut is gone" test ! -e "$LNK"
 EMU=$(reg_values "$EMULATION_KEY")
 lab_check "the program's emulation setting is gone" eval '! grep -q "^kovil-discovery\.exe=" <<<"$EMU"'
 lab_check "another program's emulation setting stays" grep -q '^other\.exe=' <<<"$EMU"
+EMU=$(reg_values "$USER_EMULATION_KEY")
+lab_check "the program's emulation setting is gone for the other account too" \
+  eval '! grep -q "^kovil-discovery\.exe=" <<<"$EMU"'
+lab_check "and another program's stays there" grep -q '^other\.exe=' <<<"$EMU"
+
+# The setup program as a user runs it: Enter through the pages, then
+# Finish. It runs as administrator, so nothing it starts may be the program.
+lab_ns_bg app "$LAB_DIR/setup-shown.out" wine "$SETUP" >/dev/null
+SETUP_WID=$(lab_wait_window '^Kovil Discovery Setup$' 60) || SETUP_WID=
+lab_must "the setup program shows its window \"Kovil Discovery Setup\"" test -n "$SETUP_WID"
+press() {
+  timeout 5 xdotool windowfocus --sync "$SETUP_WID" >/dev/null 2>&1 || true
+  xdotool key Return
+}
+# Welcome, licence and folder each take one Enter; a page that was not yet
+# shown takes the next.
+for _ in 1 2 3 4 5 6; do
+  installed && break
+  press
+  lab_wait_for 2 installed || true
+done
+lab_must "Enter through the pages installs the files" installed
+for _ in 1 2 3 4 5; do
+  press
+  lab_wait_for 3 lab_window_gone '^Kovil Discovery Setup$' && break
+done
+lab_check "Enter on the last page closes the setup program (Finish)" \
+  lab_window_gone '^Kovil Discovery Setup$'
+started() { [[ -n $(app_pids) ]] || ! lab_window_gone '^Kovil Discovery$'; }
+lab_check "and Finish starts no program (the setup's rights would be its)" \
+  eval '! lab_wait_for 5 started'
+for pid in $(app_pids); do kill "$pid" 2>/dev/null || true; done
+lab_ns_exec app wine "$PF/uninstall.exe" /S </dev/null >/dev/null 2>&1 || true
+lab_wait_for 60 removed || true
 exit 0
