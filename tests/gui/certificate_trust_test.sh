@@ -81,12 +81,17 @@ forgotten() { [[ -z $(stored_print "$1") ]]; }
 # 1. Asked, with the fingerprint, and the page does not load.
 start_camera 21 KV-TLS-1 1
 start_app
+xdotool mousemove --window "$WID" 1000 700
+IDLE=$(lab_steady 5 0.5 lab_xwin cursor)
 open_first_tile
+xdotool mousemove --window "$WID" 1000 700
 if lab_wait_for 15 explained "does not trust"; then
     lab_pass "the redirecting camera's page is explained"
 else
     lab_fail "no explanation page"
 fi
+idle_cursor() { [[ $(lab_xwin cursor) == "$IDLE" ]]; }
+lab_check "the busy cursor is gone once it is shown" lab_wait_for 3 idle_cursor
 shoot "$LAB_DIR/asked.ppm"
 lab_keep "$LAB_DIR/asked.ppm" certificate-asked.png
 TEXT=$(page_text)
