@@ -177,6 +177,11 @@ std::size_t AppendEscaped(std::string& out, std::string_view text, std::size_t s
 
 } // namespace
 
+char32_t DecodeUtf8(std::string_view text, std::size_t& at)
+{
+    return NextCodePoint(text, at);
+}
+
 std::string RepairUtf8(std::string_view bytes)
 {
     std::string out;

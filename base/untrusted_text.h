@@ -13,6 +13,9 @@
 // U+FFFD, as the Unicode standard recommends.
 std::string RepairUtf8(std::string_view bytes);
 
+// The code point of valid UTF-8 at text[at]; at moves past it.
+char32_t DecodeUtf8(std::string_view text, std::size_t& at);
+
 // For a terminal: C0 controls, DEL and C1 controls as \xHH, line and
 // paragraph separators and bidirectional controls (which reorder or break
 // what follows them) as \uHHHH, and the backslash doubled, so an escape in

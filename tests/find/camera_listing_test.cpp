@@ -22,6 +22,49 @@ CameraSnapshot Snapshot(std::string serial, std::string name, std::string locati
     return camera;
 }
 
+// The tile ids in the order the window's list shows the snapshot's cameras.
+std::vector<std::int32_t> WindowOrder(const std::vector<CameraSnapshot>& snapshot)
+{
+    TileStore tiles;
+    std::vector<CameraSnapshot> byArrival = snapshot;
+    std::sort(byArrival.begin(), byArrival.end(),
+              [](const CameraSnapshot& a, const CameraSnapshot& b) { return a.tileId < b.tileId; });
+    for (const CameraSnapshot& camera : byArrival)
+        EXPECT_EQ(tiles.AddCamera(FromNetworkText(camera.name), camera.slots,
+                                  FromNetworkText(camera.location)),
+                  camera.tileId);
+    std::vector<std::int32_t> window;
+    for (const CameraSnapshot& camera : byArrival)
+        window.push_back(camera.tileId);
+    std::sort(window.begin(), window.end(), [&](std::int32_t a, std::int32_t b) {
+        return tiles.Find(a)->rect.y < tiles.Find(b)->rect.y;
+    });
+    return window;
+}
+
+TEST(ListCameras, SortsTextsTheToolkitReadsAsUtf8OrNotAsTheWindowDoes)
+{
+    // Past U+FFFF against the private use area (UTF-16 on Windows sorts
+    // them the other way round), a byte that is no UTF-8, an encoded
+    // surrogate, a NUL, and prefixes.
+    const std::vector<CameraSnapshot> snapshot = {
+        Snapshot("B1", "\xEE\x80\x80", "", 4096),
+        Snapshot("B2", "\xF0\x9F\x98\x80", "", 4097),
+        Snapshot("B3", "Caf\xE9", "", 4098),
+        Snapshot("B4", "Cafe", "x\xFF", 4099),
+        Snapshot("B5", "Cafe", "x", 4100),
+        Snapshot("B6", "\xED\xA0\x80", "", 4101),
+        Snapshot("B7", std::string("a\0b", 3), "", 4102),
+        Snapshot("B8", "a", "", 4103),
+        Snapshot("B9", "\xEF\xBF\xBD", "", 4104),
+        Snapshot("C1", "Cafe", "", 4105),
+    };
+    std::vector<std::int32_t> listed;
+    for (const ListedCamera& camera : ListCameras(snapshot))
+        listed.push_back(camera.tileId);
+    EXPECT_EQ(listed, WindowOrder(snapshot));
+}
+
 TEST(ListCameras, SortsAsTheWindowsTiles)
 {
     // Given in serial order, as the registry hands them out; the ids are
