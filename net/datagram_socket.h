@@ -35,7 +35,7 @@ struct Received {
     enum class Outcome {
         Datagram, // count bytes, perhaps none, from sender
         Nothing,  // the wait ended without one, or the receive failed
-        Closed,   // the handle is no socket any more
+        Closed,   // woken by Wake, or the handle is no socket any more
     };
     Outcome outcome = Outcome::Nothing;
     std::size_t count = 0;
@@ -46,7 +46,7 @@ struct Received {
 };
 
 // Waits up to timeout for one datagram; a Wake from another thread ends
-// the wait.
+// the wait where the system lets it (POSIX; not wine's select).
 Received Receive(Handle socket, std::uint8_t* buffer, std::size_t size,
                  std::chrono::milliseconds timeout);
 
