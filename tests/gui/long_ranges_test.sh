@@ -44,12 +44,9 @@ lab_check "the camera gets its tile at the first broadcast" \
 
 # The sweep's next round reaches the camera about 24 s after the first;
 # the camera expires 21 s after its last answer.
-gone=0
-until lab_between "$(lab_now)" "$STARTED" 34 1000; do
-    [[ $(slots) == "tile empty" ]] || gone=$((gone + 1))
-    sleep 0.5
-done
-lab_check "the tile stayed for 34 s ($gone looks without it)" test "$gone" -eq 0
+shown() { [[ $(slots) == "tile empty" ]]; }
+left=$(awk -v a="$(lab_now)" -v b="$STARTED" 'BEGIN { printf "%.1f\n", 34 - (a - b) }')
+lab_check "the tile stays until 34 s after the start" lab_holds_for "$left" shown
 gaps=$("$PY" - "$LOG" <<'PY'
 import json, sys
 times = [e["time"] for e in map(json.loads, open(sys.argv[1])) if e["event"] == "recv" and e["request"]]
