@@ -1,7 +1,41 @@
 #include "core/discovery_core.h"
 
 #include "core/datagram_intake.h"
+#include "diagnosis/reverse_path_filter.h"
 #include "registry/capacity_notice.h"
+
+namespace {
+
+// What the rule needs of the cycle's typed entries.
+std::vector<TypedEntry> TypedEntriesOf(const TypedHosts& hosts)
+{
+    std::vector<TypedEntry> entries;
+    for (const std::string& address : hosts.addresses) {
+        TypedEntry entry;
+        entry.kind = EntryKind::Address;
+        entry.address = address;
+        entries.push_back(std::move(entry));
+    }
+    for (const HostRange& range : hosts.ranges) {
+        TypedEntry entry;
+        entry.kind = EntryKind::Range;
+        entry.range = range;
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+std::vector<CameraPlace> PlacesOf(const std::vector<CameraSnapshot>& cameras)
+{
+    std::vector<CameraPlace> places;
+    for (const CameraSnapshot& camera : cameras)
+        for (const AddressSlot& slot : camera.slots)
+            if (!slot.address.empty())
+                places.push_back({camera.serial, slot.address, slot.card});
+    return places;
+}
+
+} // namespace
 
 DiscoveryCore::DiscoveryCore(CyclePace pace, wxString typedFile)
     // The line on standard error, and the crossing in the reception record,
@@ -16,12 +50,15 @@ DiscoveryCore::DiscoveryCore(CyclePace pace, wxString typedFile)
 {
     cycle.sendReport = &sends;
     cycle.heldHosts = [this] { return registry.HeldAddresses(); };
+    cycle.cardsRead = [this](const std::vector<NetworkCard>& cards) { arrivals.Set(cards); };
 }
 
 Verdict DiscoveryCore::Take(CameraList& list, const void* bytes, std::size_t length,
-                            std::uint32_t sender, std::uint32_t /*arrival*/)
+                            std::uint32_t sender, std::uint32_t arrival)
 {
-    return TakeDatagram(registry, list, reception, bytes, length, sender);
+    const std::optional<NetworkCard> card = arrivals.Find(arrival, sender);
+    return TakeDatagram(registry, list, reception, bytes, length, sender,
+                        card ? &*card : nullptr);
 }
 
 void DiscoveryCore::TakeEmpty(std::uint32_t sender)
@@ -36,6 +73,32 @@ void DiscoveryCore::Sweep(CameraList& list)
 
 DiagnosisReport DiscoveryCore::Report(std::uint16_t port, ReportReader reader) const
 {
-    return ComposeReport(sends.Record(), reception.Counts(), port, registry.Size(), reader,
-                         NarrowCards());
+    DiagnosisReport report = ComposeReport(sends.Record(), reception.Counts(), port,
+                                           registry.Size(), reader, NarrowCards());
+    for (std::string& hint : ProblemHints(Problems()))
+        report.hints.push_back(std::move(hint));
+    std::vector<std::string> names;
+    for (const CardRequest& card : report.interfaces)
+        names.push_back(card.name);
+    for (const CardFilter& filter : ReversePathFilters(names))
+        report.hints.push_back(ReversePathHint(filter));
+    return report;
+}
+
+std::vector<CameraProblems> DiscoveryCore::Problems() const
+{
+    // Read the versions before the state they stand for: a change between
+    // the two is seen again at the next call.
+    const std::uint64_t places = registry.PlacesVersion();
+    const std::uint64_t cards = arrivals.Version();
+    std::lock_guard<std::mutex> guard(problemsLock);
+    const TypedHosts typedHosts = cycle.Typed();
+    if (places != seen.places || cards != seen.cards || typedHosts.version != seen.typed) {
+        seen.problems = FindCameraProblems(PlacesOf(registry.Snapshot()), arrivals.Cards(),
+                                           TypedEntriesOf(typedHosts));
+        seen.places = places;
+        seen.cards = cards;
+        seen.typed = typedHosts.version;
+    }
+    return seen.problems;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "config/remembered_entries.h"
+#include "core/arrival_cards.h"
 #include "core/request_cycle.h"
 #include "core/typed_requests.h"
+#include "diagnosis/camera_problems.h"
 #include "diagnosis/diagnosis_report.h"
 #include "diagnosis/reception_recorder.h"
 #include "diagnosis/send_recorder.h"
@@ -13,6 +15,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
+#include <vector>
 
 class CameraList;
 
@@ -36,8 +40,15 @@ public:
     // Once a second, on the thread that reads the list.
     void Sweep(CameraList& list);
     // Any thread: as of now; port is the socket's own, reader the program
-    // whose hints it gives.
+    // whose hints it gives. Besides the report's own hints, one for each
+    // problem camera and one for each card whose reverse-path filter is on.
     DiagnosisReport Report(std::uint16_t port, ReportReader reader) const;
+    // Any thread: the cameras that answer but cannot be reached, in serial
+    // order; worked out again only when the registry's places, the cards
+    // or the typed entries changed since the last call.
+    std::vector<CameraProblems> Problems() const;
+    // The cards as the cycle last read them.
+    std::vector<NetworkCard> Cards() const { return arrivals.Cards(); }
 
     const CameraRegistry& Registry() const { return registry; }
     RequestCycle& Cycle() { return cycle; }
@@ -50,4 +61,14 @@ private:
     RequestCycle cycle;
     RememberedEntries remembered;
     TypedRequests typed;
+    ArrivalCards arrivals;
+
+    struct ProblemsSeen {
+        std::uint64_t places = ~std::uint64_t{0};
+        std::uint64_t cards = 0;
+        std::uint64_t typed = 0;
+        std::vector<CameraProblems> problems;
+    };
+    mutable std::mutex problemsLock; // guards seen
+    mutable ProblemsSeen seen;
 };

@@ -88,6 +88,12 @@ SweepProgress RequestCycle::Progress() const
     return {roundsDone.load() > 0 ? hosts : std::min(askedThisRound.load(), hosts), hosts};
 }
 
+TypedHosts RequestCycle::Typed() const
+{
+    std::lock_guard<std::mutex> guard(typedLock);
+    return {typedVersion, typedAddresses, typedRanges};
+}
+
 void RequestCycle::Follow()
 {
     {
@@ -174,6 +180,8 @@ void RequestCycle::Tick(BroadcastRecv& endpoint, bool broadcast, const std::atom
             pace.byText ? endpoint.Send(DiscoveryRequest, DiscoveryRequestLength, wxString())
                         : endpoint.SendTo(DiscoveryRequest, DiscoveryRequestLength, LimitedBroadcast);
         lastCards = cards();
+        if (cardsRead)
+            cardsRead(lastCards);
         const std::vector<CardSend> told =
             cardBroadcasts.Send(endpoint, lastCards, reportCardFailure);
         if (sendReport)

@@ -42,6 +42,13 @@ inline constexpr CyclePace WindowPace{true, true, 100, 0, 80};
 // 100 a tick.
 inline constexpr CyclePace FindPace{false, false, 100, 10, 10};
 
+// The typed entries as the cycle holds them; version grows with each change.
+struct TypedHosts {
+    std::uint64_t version = 0;
+    std::vector<std::string> addresses;
+    std::vector<HostRange> ranges;
+};
+
 // How far the sweep of the typed ranges got: hosts asked at least once,
 // of those swept one by one.
 struct SweepProgress {
@@ -89,9 +96,13 @@ public:
     // The addresses the listed cameras hold, asked at each broadcast on the
     // ticking thread; none when unset.
     std::function<std::vector<std::uint32_t>()> heldHosts;
+    // Told the cards each time the cycle reads them, on the ticking thread.
+    std::function<void(const std::vector<NetworkCard>&)> cardsRead;
 
     // Any thread.
     SweepProgress Progress() const;
+    // A copy of the typed entries under their lock.
+    TypedHosts Typed() const;
 
     // One line on standard error; standard output carries the receive trace.
     static void PrintCardFailure(const NetworkCard& card, std::int32_t result);
@@ -110,7 +121,7 @@ private:
 
     const CyclePace pace;
 
-    std::mutex typedLock; // guards the four below
+    mutable std::mutex typedLock; // guards the four below
     std::vector<std::string> typedAddresses;
     std::vector<HostRange> typedRanges;
     std::vector<std::string> typedRangeTexts; // one a range

@@ -105,9 +105,18 @@ std::vector<CameraProblems> FindCameraProblems(const std::vector<CameraPlace>& p
             else if (!InAnyCardSubnet(*host, cards))
                 note(place, {CameraProblem::OtherSubnet, {}, {}, {}});
         }
-        if (claimants.size() > 1)
-            note(place, {CameraProblem::AddressConflict, {}, {},
-                         {claimants.begin(), claimants.end()}});
+        if (claimants.size() > 1) {
+            ProblemAt conflict{CameraProblem::AddressConflict, {}, {}, {}, claimants.size()};
+            for (const std::string& claimant : claimants) {
+                if (conflict.claimants.size() == MaxClaimantsNamed)
+                    break;
+                conflict.claimants.push_back(claimant);
+            }
+            const auto& named = conflict.claimants;
+            if (std::find(named.begin(), named.end(), place.serial) == named.end())
+                conflict.claimants.push_back(place.serial); // after the first: still in order
+            note(place, std::move(conflict));
+        }
     }
 
     std::vector<CameraProblems> result;
@@ -142,16 +151,68 @@ std::string ProblemLine(const ProblemAt& problem, const std::string& serial)
         return "link-local address: " + card
                + " has no address in 169.254.0.0/16, so its page cannot be reached from here";
     case CameraProblem::AddressConflict: {
-        std::string others;
-        for (const std::string& claimant : problem.claimants) {
-            if (claimant == serial)
-                continue;
-            others += (others.empty() ? "" : ", ") + claimant;
-        }
-        return "address " + ClaimKey(problem.address) + " also claimed by " + others;
+        return "address " + ClaimKey(problem.address) + " also claimed by "
+               + ClaimantsText(problem, serial);
     }
     }
     return {};
+}
+
+std::string ClaimantsText(const ProblemAt& problem, const std::string& skip)
+{
+    std::string text;
+    std::size_t named = 0;
+    std::size_t count = problem.claimedBy;
+    for (const std::string& claimant : problem.claimants) {
+        if (!skip.empty() && claimant == skip) {
+            --count;
+            continue;
+        }
+        text += (text.empty() ? "" : ", ") + claimant;
+        ++named;
+    }
+    if (count > named)
+        text += " and " + std::to_string(count - named) + " more";
+    return text;
+}
+
+std::vector<std::string> ProblemHints(const std::vector<CameraProblems>& cameras)
+{
+    std::vector<std::string> hints;
+    std::set<std::string> conflictsTold;
+    for (const CameraProblems& camera : cameras) {
+        for (const ProblemAt& problem : camera.problems) {
+            const std::string card = problem.card ? problem.card->name : std::string("its card");
+            const std::string who = camera.serial + " (" + problem.address + ")";
+            switch (problem.problem) {
+            case CameraProblem::OtherSubnet: {
+                const std::optional<std::uint32_t> host = PlainIpv4Host(problem.address);
+                const std::string block =
+                    host ? Ipv4Text(*host & 0xFFFFFF00u) + "/24" : problem.address;
+                hints.push_back(who + " answered on " + card + " but is outside its network "
+                                + (problem.card ? Network(*problem.card) : std::string())
+                                + ": give " + card + " an address in " + block
+                                + " or change the camera's address");
+                break;
+            }
+            case CameraProblem::LinkLocal:
+                hints.push_back(who + " answered on " + card + " with a link-local address, and "
+                                + card + " has none in 169.254.0.0/16: give " + card
+                                + " an address in 169.254.0.0/16 or give the camera an address "
+                                  "in your network");
+                break;
+            case CameraProblem::AddressConflict: {
+                const std::string address = ClaimKey(problem.address);
+                if (!conflictsTold.insert(address).second)
+                    break;
+                hints.push_back(address + " is claimed by " + std::to_string(problem.claimedBy)
+                                + " cameras: " + ClaimantsText(problem));
+                break;
+            }
+            }
+        }
+    }
+    return hints;
 }
 
 std::optional<SpareAddress> SpareAddressNear(const std::string& address,

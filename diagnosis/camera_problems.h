@@ -3,6 +3,7 @@
 #include "discovery/typed_entry.h"
 #include "net/network_cards.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,10 +28,18 @@ struct ProblemAt {
     CameraProblem problem = CameraProblem::OtherSubnet;
     std::string address;            // as received
     std::optional<NetworkCard> card; // the card it answered on
-    // AddressConflict: every serial that claims the address, this one
-    // included, in serial order.
+    // AddressConflict: the serials that claim the address, in serial
+    // order: the first MaxClaimantsNamed and this one, so that a flood of
+    // cameras on one address costs no square of it; claimedBy counts all.
     std::vector<std::string> claimants;
+    std::size_t claimedBy = 0;
 };
+
+inline constexpr std::size_t MaxClaimantsNamed = 8;
+
+// Serials joined with ", ", with "and N more" for those claimedBy counts
+// past the ones named; skip is left out, as is its share of the count.
+std::string ClaimantsText(const ProblemAt& problem, const std::string& skip = {});
 
 struct CameraProblems {
     std::string serial;
@@ -58,6 +67,14 @@ const char* ProblemName(CameraProblem problem);
 // "outside eth0's network 10.1.2.0/24: its page cannot be reached from
 // here" or "address 192.168.0.90 also claimed by KV-0002, KV-0003".
 std::string ProblemLine(const ProblemAt& problem, const std::string& serial);
+
+// The diagnosis's hints, in the cameras' order: one for each camera in
+// another subnet or with a link-local address, naming serial, address and
+// card, as "KV-0001 (192.168.0.90) answered on eth0 but is outside its
+// network 10.1.2.0/24: give eth0 an address in 192.168.0.0/24 or change
+// the camera's address", and one for each address several cameras claim,
+// as "192.168.0.90 is claimed by 3 cameras: KV-0001, KV-0002, KV-0003".
+std::vector<std::string> ProblemHints(const std::vector<CameraProblems>& cameras);
 
 // An address for a card to take beside its own, so that it reaches the
 // camera at address: in the camera's /24 (link-local: in 169.254.0.0/16),

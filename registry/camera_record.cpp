@@ -30,6 +30,7 @@ bool CameraRecord::RemoveAddress(const std::string& address)
     for (AddressSlot& slot : slots) {
         if (slot.address == wanted) {
             slot.address.clear();
+            slot.card.reset();
             removed = true;
         }
     }
@@ -45,4 +46,28 @@ void CameraRecord::TouchAddress(const std::string& address)
         if (slot.address == address)
             slot.lastSeen = now;
     }
+}
+
+namespace {
+
+bool SameCard(const std::optional<NetworkCard>& held, const NetworkCard* card)
+{
+    if (!card)
+        return !held;
+    return held && held->index == card->index && held->address == card->address
+        && held->prefix == card->prefix && held->name == card->name;
+}
+
+} // namespace
+
+bool CameraRecord::SetCard(const std::string& address, const NetworkCard* card)
+{
+    bool changed = false;
+    for (AddressSlot& slot : slots) {
+        if (slot.address.empty() || slot.address != address || SameCard(slot.card, card))
+            continue;
+        slot.card = card ? std::optional<NetworkCard>(*card) : std::nullopt;
+        changed = true;
+    }
+    return changed;
 }

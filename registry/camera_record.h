@@ -1,12 +1,18 @@
 #pragma once
 
+#include "net/network_cards.h"
+
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 struct AddressSlot {
     std::string address; // empty: the slot is free
     std::int64_t lastSeen = -1;
+    // The card the address's latest answer arrived on; none when the
+    // system could not say.
+    std::optional<NetworkCard> card;
 };
 
 using AddressSlots = std::array<AddressSlot, 2>;
@@ -26,4 +32,7 @@ struct CameraRecord {
     bool AddAddress(const std::string& address);
     bool RemoveAddress(const std::string& address);
     void TouchAddress(const std::string& address);
+    // The card the address's latest answer came in on; true when that
+    // changed which card it is.
+    bool SetCard(const std::string& address, const NetworkCard* card);
 };

@@ -38,7 +38,8 @@ bool WouldStore(const CameraRecord& record, const std::string& address)
 
 CameraRegistry::CameraRegistry(CapacityNotice notice) : notice(std::move(notice)) {}
 
-Verdict CameraRegistry::OnResponse(const void* bytes, std::size_t length, CameraList& list)
+Verdict CameraRegistry::OnResponse(const void* bytes, std::size_t length, CameraList& list,
+                                   const NetworkCard* arrival)
 {
     // Read before the lock: the sweep and the readers wait for the filing
     // only, which a flood of refused answers keeps short.
@@ -55,6 +56,8 @@ Verdict CameraRegistry::OnResponse(const void* bytes, std::size_t length, Camera
         if (record.name == response->name && record.location == response->location
             && record.HasAddress(response->ip)) {
             record.TouchAddress(response->ip);
+            if (record.SetCard(response->ip, arrival))
+                ++placesVersion;
             return taken;
         }
         const std::size_t before = TextBytesOf(found->first, record);
@@ -67,7 +70,10 @@ Verdict CameraRegistry::OnResponse(const void* bytes, std::size_t length, Camera
             return Verdict::RegistryFull;
         }
         textBytes = textBytes - before + after;
-        record.AddAddress(response->ip);
+        if (!record.HasAddress(response->ip) && record.AddAddress(response->ip))
+            ++placesVersion;
+        if (record.SetCard(response->ip, arrival))
+            ++placesVersion;
         record.name = std::move(response->name);
         record.location = std::move(response->location);
         list.UpdateCamera(record.tileId, FromNetworkText(record.name), record.slots,
@@ -88,6 +94,8 @@ Verdict CameraRegistry::OnResponse(const void* bytes, std::size_t length, Camera
     record.name = std::move(response->name);
     record.location = std::move(response->location);
     record.AddAddress(response->ip);
+    record.SetCard(response->ip, arrival);
+    ++placesVersion;
     record.tileId = list.AddCamera(FromNetworkText(record.name), record.slots,
                                    FromNetworkText(record.location));
     cameras.emplace(std::move(response->serial), std::move(record));
@@ -105,6 +113,7 @@ void CameraRegistry::OnTimer(CameraList& list)
             if (!slot.address.empty() && now - slot.lastSeen > ExpirySeconds) {
                 textBytes -= slot.address.size();
                 record.RemoveAddress(slot.address);
+                ++placesVersion;
                 list.UpdateCamera(record.tileId, FromNetworkText(record.name), record.slots,
                                   FromNetworkText(record.location));
             }
@@ -115,6 +124,7 @@ void CameraRegistry::OnTimer(CameraList& list)
             list.RemoveCamera(record.tileId);
             textBytes -= TextBytesOf(it->first, record);
             it = cameras.erase(it);
+            ++placesVersion;
         } else {
             ++it;
         }

@@ -6,6 +6,7 @@
 
 #include <wx/thread.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -43,8 +44,10 @@ public:
     // Receive thread: one datagram at a time. Taken when filed (a new
     // camera, a change, or only a refreshed time; TakenWithoutIp when its
     // "ip" was empty, which leaves the record no address), else why it was
-    // not (never Empty: the endpoint keeps those).
-    Verdict OnResponse(const void* bytes, std::size_t length, CameraList& list);
+    // not (never Empty: the endpoint keeps those). arrival: the card it
+    // came in on, kept with the address; null when the system cannot say.
+    Verdict OnResponse(const void* bytes, std::size_t length, CameraList& list,
+                       const NetworkCard* arrival = nullptr);
     // Interface thread, once a second. Every camera whose last address
     // expires goes in this tick; room freed is reported here.
     void OnTimer(CameraList& list);
@@ -60,6 +63,10 @@ public:
     // Every address the cameras hold that is plain dotted IPv4, in host
     // byte order, in serial order.
     std::vector<std::uint32_t> HeldAddresses() const;
+    // Any thread: grows whenever a camera comes or goes, or an address is
+    // added, dropped or answers on another card; names and locations do
+    // not count.
+    std::uint64_t PlacesVersion() const { return placesVersion.load(); }
 
 private:
     // An answer the bounds refused: what it would have added.
@@ -75,6 +82,7 @@ private:
     std::uint64_t camerasSeen = 0;
     std::size_t textBytes = 0;
     std::optional<Refused> lastRefused; // set while the list is full
+    std::atomic<std::uint64_t> placesVersion{0};
     const CapacityNotice notice;
     mutable wxMutex lock;
 };

@@ -104,11 +104,9 @@ wxString UnreachablePage(const CameraSnapshot& camera, const CameraProblems& pro
             break;
         }
         case CameraProblem::AddressConflict: {
-            wxString claimants;
-            for (const std::string& claimant : at.claimants)
-                claimants += (claimants.empty() ? "" : ", ") + Escaped(claimant);
+            const wxString claimants = Escaped(ClaimantsText(at));
             body += "<h2>Address " + address + " is claimed by "
-                    + std::to_string(at.claimants.size()) + " cameras</h2>\n";
+                    + std::to_string(at.claimedBy) + " cameras</h2>\n";
             body += Paragraph("The cameras " + claimants + " all hold " + address
                               + ": any of them may answer, so the page that opens may belong to "
                                 "another camera. Give each camera an address of its own on its "

@@ -17,7 +17,7 @@ CameraSnapshot Snapshot(std::string serial, std::string name, std::string locati
     camera.serial = std::move(serial);
     camera.name = std::move(name);
     camera.location = std::move(location);
-    camera.slots = {AddressSlot{std::move(a0), 0}, AddressSlot{std::move(a1), 0}};
+    camera.slots = {AddressSlot{std::move(a0), 0, {}}, AddressSlot{std::move(a1), 0, {}}};
     camera.tileId = tileId;
     return camera;
 }

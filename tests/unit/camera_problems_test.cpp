@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -100,6 +101,54 @@ TEST(CameraProblemsTest, LinesInWords)
     EXPECT_EQ(ProblemLine(found[3].problems[0], "KV-0009"),
               "link-local address: eth0 has no address in 169.254.0.0/16, so its page cannot be "
               "reached from here");
+}
+
+TEST(CameraProblemsTest, DiagnosisHintsNameSerialAddressAndCardAndEachConflictOnce)
+{
+    const std::vector<CameraProblems> found = FindCameraProblems(
+        {{"KV-0001", "192.168.0.90", Eth0}, {"KV-0002", "192.168.0.90", Eth0},
+         {"KV-0003", "192.168.0.90:80", Eth0}, {"KV-0009", "169.254.3.3", Eth0}},
+        {Eth0}, {});
+    const Lines expected = {
+        "KV-0001 (192.168.0.90) answered on eth0 but is outside its network 10.1.2.0/24: give "
+        "eth0 an address in 192.168.0.0/24 or change the camera's address",
+        "192.168.0.90 is claimed by 3 cameras: KV-0001, KV-0002, KV-0003",
+        "KV-0002 (192.168.0.90) answered on eth0 but is outside its network 10.1.2.0/24: give "
+        "eth0 an address in 192.168.0.0/24 or change the camera's address",
+        "KV-0003 (192.168.0.90:80) answered on eth0 but is outside its network 10.1.2.0/24: give "
+        "eth0 an address in 192.168.0.0/24 or change the camera's address",
+        "KV-0009 (169.254.3.3) answered on eth0 with a link-local address, and eth0 has none in "
+        "169.254.0.0/16: give eth0 an address in 169.254.0.0/16 or give the camera an address in "
+        "your network",
+    };
+    EXPECT_EQ(ProblemHints(found), expected);
+}
+
+// Thousands of cameras on one factory address: each names a few of the
+// others and counts the rest, so the verdict stays linear in the cameras.
+TEST(CameraProblemsTest, AFloodOnOneAddressNamesAFewAndCountsTheRest)
+{
+    std::vector<CameraPlace> places;
+    for (int i = 0; i < 5000; ++i) {
+        char serial[16];
+        std::snprintf(serial, sizeof serial, "S%04d", i);
+        places.push_back({serial, "10.1.2.7", Eth0});
+    }
+    const std::vector<CameraProblems> found = FindCameraProblems(places, {Eth0}, {});
+    ASSERT_EQ(found.size(), 5000u);
+    const ProblemAt& first = found.front().problems.at(0);
+    const ProblemAt& last = found.back().problems.at(0);
+    EXPECT_EQ(first.claimedBy, 5000u);
+    EXPECT_EQ(first.claimants.size(), MaxClaimantsNamed);
+    EXPECT_EQ(last.claimants.size(), MaxClaimantsNamed + 1);
+    EXPECT_EQ(last.claimants.back(), "S4999");
+    EXPECT_EQ(ProblemLine(last, "S4999"),
+              "address 10.1.2.7 also claimed by S0000, S0001, S0002, S0003, S0004, S0005, S0006, "
+              "S0007 and 4991 more");
+    EXPECT_EQ(ProblemLine(first, "S0000"),
+              "address 10.1.2.7 also claimed by S0001, S0002, S0003, S0004, S0005, S0006, S0007 "
+              "and 4992 more");
+    EXPECT_EQ(ProblemHints(found).size(), 1u);
 }
 
 TEST(CameraProblemsTest, SpareAddressIsFreeAndNoNetworkOrBroadcast)

@@ -28,7 +28,7 @@ std::ostream& operator<<(std::ostream& out, const RecordCase& c)
 
 AddressSlots Slots(std::string a0, std::int64_t t0, std::string a1, std::int64_t t1)
 {
-    return {AddressSlot{std::move(a0), t0}, AddressSlot{std::move(a1), t1}};
+    return {AddressSlot{std::move(a0), t0, {}}, AddressSlot{std::move(a1), t1, {}}};
 }
 
 class CameraRecordTest : public FakeClockTest,

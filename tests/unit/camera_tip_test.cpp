@@ -13,8 +13,8 @@ CameraSnapshot Camera(const char* first, std::int64_t firstSeen, const char* sec
     camera.serial = "KV-1";
     camera.name = "Door";
     camera.location = "Hall";
-    camera.slots[0] = {first, firstSeen};
-    camera.slots[1] = {second, secondSeen};
+    camera.slots[0] = {first, firstSeen, {}};
+    camera.slots[1] = {second, secondSeen, {}};
     return camera;
 }
 

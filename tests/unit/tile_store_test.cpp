@@ -19,7 +19,7 @@ namespace {
 
 AddressSlots Slots(std::string a0 = "", std::string a1 = "")
 {
-    return {AddressSlot{std::move(a0), 0}, AddressSlot{std::move(a1), 0}};
+    return {AddressSlot{std::move(a0), 0, {}}, AddressSlot{std::move(a1), 0, {}}};
 }
 
 int TopOf(TileStore& store, std::int32_t id)
