@@ -4,6 +4,7 @@
 #include "base/network_text.h"
 
 #include <algorithm>
+#include <memory>
 #include <numeric>
 
 ListedCamera ListedCameraOf(const CameraSnapshot& camera)
@@ -35,7 +36,8 @@ namespace {
 struct OrderText {
     const std::string* bytes;
     bool utf8;
-    wxString converted; // only when not UTF-8: the user's character set's reading
+    // Only when not UTF-8: the user's character set's reading.
+    std::unique_ptr<wxString> converted;
 
     explicit OrderText(const std::string& text)
         : bytes(&text),
@@ -45,11 +47,11 @@ struct OrderText {
                || (!wxString::FromUTF8(text.data(), text.size()).empty() && RepairUtf8(text) == text))
     {
         if (!utf8)
-            converted = FromNetworkText(text);
+            converted = std::make_unique<wxString>(FromNetworkText(text));
     }
     wxString Converted() const
     {
-        return utf8 ? FromNetworkText(*bytes) : converted;
+        return utf8 ? FromNetworkText(*bytes) : *converted;
     }
 };
 
@@ -111,6 +113,14 @@ std::vector<std::size_t> ListOrder(const std::vector<CameraSnapshot>& snapshot)
         return keys[a].id < keys[b].id;
     });
     return order;
+}
+
+SnapshotRows::SnapshotRows(std::vector<CameraSnapshot> cameras) : snapshot(std::move(cameras))
+{
+    for (const std::size_t i : ListOrder(snapshot)) {
+        if (Reachable(snapshot[i]))
+            order.push_back(i);
+    }
 }
 
 std::vector<ListedCamera> ListCameras(const std::vector<CameraSnapshot>& snapshot)

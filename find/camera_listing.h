@@ -35,3 +35,37 @@ bool Reachable(const CameraSnapshot& camera);
 
 // The snapshot's reachable cameras in that order.
 std::vector<ListedCamera> ListCameras(const std::vector<CameraSnapshot>& snapshot);
+
+// The cameras of a listing in list order, each formed when it is asked
+// for, so that a listing holds no copy of them all.
+class CameraRows {
+public:
+    virtual std::size_t Count() const = 0;
+    virtual ListedCamera At(std::size_t index) const = 0;
+
+protected:
+    ~CameraRows() = default;
+};
+
+// Cameras listed already.
+class ListedRows final : public CameraRows {
+public:
+    explicit ListedRows(const std::vector<ListedCamera>& cameras) : cameras(cameras) {}
+    std::size_t Count() const override { return cameras.size(); }
+    ListedCamera At(std::size_t index) const override { return cameras[index]; }
+
+private:
+    const std::vector<ListedCamera>& cameras;
+};
+
+// A snapshot's reachable cameras, as ListCameras gives them.
+class SnapshotRows final : public CameraRows {
+public:
+    explicit SnapshotRows(std::vector<CameraSnapshot> snapshot);
+    std::size_t Count() const override { return order.size(); }
+    ListedCamera At(std::size_t index) const override { return ListedCameraOf(snapshot[order[index]]); }
+
+private:
+    std::vector<CameraSnapshot> snapshot;
+    std::vector<std::size_t> order;
+};

@@ -187,11 +187,11 @@ int RunFind(const FindOptions& options, ListingOutput& output)
             PrintWatchEvents(intake, watch, output, added);
         status = added ? 0 : 1;
     } else {
-        const std::vector<ListedCamera> cameras = ListCameras(intake.core.Registry().Snapshot());
+        const SnapshotRows cameras(intake.core.Registry().Snapshot());
         if (outputOpen)
             WriteListing(options.format, cameras,
                          [&output](std::string_view text) { return output.Write(text); });
-        status = cameras.empty() ? 1 : 0;
+        status = cameras.Count() == 0 ? 1 : 0;
     }
     if (!output.Error().empty()) {
         std::fprintf(stderr, "kovil-find: cannot write the listing: %s\n", output.Error().c_str());

@@ -59,7 +59,7 @@ void CivilFromDays(std::int64_t days, std::int64_t& year, int& month, int& day)
 
 } // namespace
 
-bool WriteTable(const std::vector<ListedCamera>& cameras, const ListingSink& sink)
+bool WriteTable(const CameraRows& cameras, const ListingSink& sink)
 {
     constexpr std::size_t Columns = 5;
     using Row = std::array<std::string_view, Columns>;
@@ -76,7 +76,8 @@ bool WriteTable(const std::vector<ListedCamera>& cameras, const ListingSink& sin
     std::array<std::size_t, Columns> widths{};
     for (std::size_t c = 0; c < Columns; ++c)
         widths[c] = DisplayWidth(header[c]);
-    for (const ListedCamera& camera : cameras) {
+    for (std::size_t i = 0; i < cameras.Count(); ++i) {
+        const ListedCamera camera = cameras.At(i);
         const Row cells = row(camera);
         for (std::size_t c = 0; c < Columns; ++c)
             widths[c] = std::max(widths[c], CutForTerminal(cells[c], TableCellColumns).width);
@@ -101,24 +102,25 @@ bool WriteTable(const std::vector<ListedCamera>& cameras, const ListingSink& sin
     };
     if (!write(header, false))
         return false;
-    for (const ListedCamera& camera : cameras) {
+    for (std::size_t i = 0; i < cameras.Count(); ++i) {
+        const ListedCamera camera = cameras.At(i);
         if (!write(row(camera), true))
             return false;
     }
     return true;
 }
 
-bool WriteJson(const std::vector<ListedCamera>& cameras, const ListingSink& sink)
+bool WriteJson(const CameraRows& cameras, const ListingSink& sink)
 {
-    if (cameras.empty())
+    if (cameras.Count() == 0)
         return sink("[]\n");
     // cJSON's print of the whole array, an element at a time: each object
     // one level deeper, so one more tab after each of its line feeds (its
     // strings hold none raw), and ", " between them.
     std::string text = "[";
-    for (std::size_t i = 0; i < cameras.size(); ++i) {
+    for (std::size_t i = 0; i < cameras.Count(); ++i) {
         JsonTree object(cJSON_CreateObject());
-        AddCameraMembers(object.get(), cameras[i]);
+        AddCameraMembers(object.get(), cameras.At(i));
         const std::string printed = PrintedJson(object.get(), true);
         if (i > 0)
             text += ", ";
@@ -127,7 +129,7 @@ bool WriteJson(const std::vector<ListedCamera>& cameras, const ListingSink& sink
             if (c == '\n')
                 text += '\t';
         }
-        if (i + 1 == cameras.size())
+        if (i + 1 == cameras.Count())
             text += "]\n";
         if (!sink(text))
             return false;
@@ -136,11 +138,12 @@ bool WriteJson(const std::vector<ListedCamera>& cameras, const ListingSink& sink
     return true;
 }
 
-bool WriteCsv(const std::vector<ListedCamera>& cameras, const ListingSink& sink)
+bool WriteCsv(const CameraRows& cameras, const ListingSink& sink)
 {
     if (!sink("serial,name,location,address1,address2\r\n"))
         return false;
-    for (const ListedCamera& camera : cameras) {
+    for (std::size_t i = 0; i < cameras.Count(); ++i) {
+        const ListedCamera camera = cameras.At(i);
         if (!sink(CsvField(camera.serial) + ',' + CsvField(camera.name) + ','
                   + CsvField(camera.location) + ',' + CsvField(Address(camera, 0)) + ','
                   + CsvField(Address(camera, 1)) + "\r\n"))
@@ -149,16 +152,21 @@ bool WriteCsv(const std::vector<ListedCamera>& cameras, const ListingSink& sink)
     return true;
 }
 
-bool WriteListing(ListingFormat format, const std::vector<ListedCamera>& cameras,
-                  const ListingSink& sink)
+bool WriteListing(ListingFormat format, const CameraRows& cameras, const ListingSink& sink)
 {
     switch (format) {
     case ListingFormat::Json:
         return WriteJson(cameras, sink);
     case ListingFormat::Csv:
         return WriteCsv(cameras, sink);
-    case ListingFormat::Prometheus:
-        return sink(FormatPrometheusListing(cameras));
+    case ListingFormat::Prometheus: {
+        // Target groups are one JSON document, made whole.
+        std::vector<ListedCamera> listed;
+        listed.reserve(cameras.Count());
+        for (std::size_t i = 0; i < cameras.Count(); ++i)
+            listed.push_back(cameras.At(i));
+        return sink(FormatPrometheusListing(listed));
+    }
     case ListingFormat::Table:
         break;
     }
@@ -167,11 +175,11 @@ bool WriteListing(ListingFormat format, const std::vector<ListedCamera>& cameras
 
 namespace {
 
-template <bool (*Write)(const std::vector<ListedCamera>&, const ListingSink&)>
+template <bool (*Write)(const CameraRows&, const ListingSink&)>
 std::string Whole(const std::vector<ListedCamera>& cameras)
 {
     std::string out;
-    Write(cameras, [&out](std::string_view text) {
+    Write(ListedRows(cameras), [&out](std::string_view text) {
         out += text;
         return true;
     });

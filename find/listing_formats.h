@@ -10,10 +10,11 @@
 #include <string_view>
 #include <vector>
 
-// The three listings kovil-find prints. The cameras come sorted; their
-// texts are valid UTF-8 already. Each is handed to a sink a line (JSON: a
-// camera) at a time as it is formed, so that no listing is held whole; a
-// sink that returns false ends it, and so does the Write that called it.
+// The three listings kovil-find prints. The cameras come sorted, each
+// formed when asked for; their texts are valid UTF-8 already. Each listing
+// is handed to a sink a line (JSON: a camera) at a time as it is formed,
+// so that no listing is held whole; a sink that returns false ends it, and
+// so does the Write that called it.
 using ListingSink = std::function<bool(std::string_view text)>;
 
 // A table cell wider than this many columns is cut to it, ending in "…";
@@ -23,20 +24,19 @@ inline constexpr std::size_t TableCellColumns = 64;
 // Columns NAME, LOCATION, ADDRESS, ADDRESS 2, SERIAL under a header, two
 // spaces apart and aligned by display width, one line a camera (LF), with
 // every control character escaped.
-bool WriteTable(const std::vector<ListedCamera>& cameras, const ListingSink& sink);
+bool WriteTable(const CameraRows& cameras, const ListingSink& sink);
 
 // One array of {"serial","name","location","addresses":[...]}, as cJSON
 // prints it whole; ends with a line feed.
-bool WriteJson(const std::vector<ListedCamera>& cameras, const ListingSink& sink);
+bool WriteJson(const CameraRows& cameras, const ListingSink& sink);
 
 // RFC 4180 with the header serial,name,location,address1,address2 and CR LF
 // after every record. A field that a spreadsheet would read as a formula
 // (FormulaLead) gets a leading single quote.
-bool WriteCsv(const std::vector<ListedCamera>& cameras, const ListingSink& sink);
+bool WriteCsv(const CameraRows& cameras, const ListingSink& sink);
 
 // The one the format names.
-bool WriteListing(ListingFormat format, const std::vector<ListedCamera>& cameras,
-                  const ListingSink& sink);
+bool WriteListing(ListingFormat format, const CameraRows& cameras, const ListingSink& sink);
 
 // The same listings as whole texts.
 std::string FormatTable(const std::vector<ListedCamera>& cameras);

@@ -115,6 +115,18 @@ TEST(ListCameras, ACameraWithoutAddressIsNotListed)
     EXPECT_EQ(listed[0].serial, "B");
 }
 
+TEST(SnapshotRows, AreWhatListCamerasGivesFormedOneAtATime)
+{
+    const std::vector<CameraSnapshot> snapshot = {
+        Snapshot("A", "Ghost", "", 1, "", ""), Snapshot("B", "Yard", "", 2, "10.0.0.2"),
+        Snapshot("C", "Hall", "x\xFF", 3, "", "10.0.0.3")};
+    const SnapshotRows rows(snapshot);
+    const std::vector<ListedCamera> listed = ListCameras(snapshot);
+    ASSERT_EQ(rows.Count(), listed.size());
+    for (std::size_t i = 0; i < listed.size(); ++i)
+        EXPECT_EQ(rows.At(i), listed[i]) << i;
+}
+
 TEST(ListedCameraOf, AddressesInSlotOrderWithoutEmptySlots)
 {
     EXPECT_EQ(ListedCameraOf(Snapshot("S", "n", "l", 1, "", "10.0.0.2")).addresses,

@@ -97,7 +97,7 @@ TEST(WriteListing, HandsOverALineAtATimeAndStopsWhenTheSinkDoes)
                                                Camera("C", "c", "", {"10.0.0.3"})};
     for (const ListingFormat format : {ListingFormat::Table, ListingFormat::Json, ListingFormat::Csv}) {
         std::vector<std::string> pieces;
-        EXPECT_TRUE(WriteListing(format, cameras, [&](std::string_view text) {
+        EXPECT_TRUE(WriteListing(format, ListedRows(cameras), [&](std::string_view text) {
             pieces.emplace_back(text);
             return true;
         }));
@@ -110,7 +110,7 @@ TEST(WriteListing, HandsOverALineAtATimeAndStopsWhenTheSinkDoes)
                          : format == ListingFormat::Json ? FormatJson(cameras)
                                                          : FormatCsv(cameras));
         int calls = 0;
-        EXPECT_FALSE(WriteListing(format, cameras, [&](std::string_view) { return ++calls < 2; }));
+        EXPECT_FALSE(WriteListing(format, ListedRows(cameras), [&](std::string_view) { return ++calls < 2; }));
         EXPECT_EQ(calls, 2);
     }
 }
