@@ -91,6 +91,7 @@ void WebPane::Open(const std::array<wxString, 2>& addresses, const std::string& 
         && std::find(toForget.begin(), toForget.end(), host) == toForget.end())
         toForget.push_back(host);
     asked = *page;
+    ++opened;
     loadWaits = true;
     refusalShown = false;
     // Before the calls below, which may end the load they supersede at once.
@@ -123,8 +124,12 @@ bool WebPane::AllowTopLevel(const wxString& url)
 {
     if (JudgeNavigation(asked, url) == NavigationVerdict::Follow)
         return true;
-    // Not from inside the engine's own notice of the load.
-    view->CallAfter([this, url] { ShowRefusal(url); });
+    // Not from inside the engine's own notice of the load, and not over a
+    // page asked for since.
+    view->CallAfter([this, url, of = opened] {
+        if (of == opened)
+            ShowRefusal(url);
+    });
     return false;
 }
 

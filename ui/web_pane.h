@@ -52,6 +52,7 @@ private:
     CertificateTrust certificates;
     SiteOwners owners;
     wxString asked;                 // the camera page last asked for
+    unsigned opened = 0;            // how many were asked for
     bool loadWaits = false;         // and not loaded yet
     std::vector<wxString> toForget; // hosts whose data goes before it loads
     bool engineBusy = true;         // not ready yet, or removing data
