@@ -105,6 +105,8 @@ click_tile 0
 await_page "device a's page runs its script (served with a year's immutable cache)" "${GREEN[@]}"
 lab_check "its script was fetched" requested "10.231.0.11:80" /app.js
 stop_host
+cached_copy() { grep -rlF 'localStorage.setItem("secret", me)' "$XDG_CACHE_HOME" 2>/dev/null | head -1; }
+lab_check "the engine's disk cache holds no copy of the script ($(cached_copy))" test -z "$(cached_copy)"
 
 put 10.231.0.11 b
 start_host
