@@ -294,6 +294,15 @@ TEST_F(EndpointTest, SendErrorsReadInWords)
     EXPECT_TRUE(SendNetworkUnreachable(result));
     EXPECT_FALSE(IsWouldBlock(result));
     EXPECT_TRUE(SendErrorText(0).empty());
+    // A card pulled out since the list was read: the send fails, in words.
+    const std::int32_t gone = endpoint.SendTo("ask", 3, 0x7F000001u, 999);
+    EXPECT_LT(gone, 0);
+    EXPECT_FALSE(IsWouldBlock(gone));
+#ifdef _WIN32
+    EXPECT_FALSE(SendErrorText(gone).empty()); // wine: "Invalid argument"
+#else
+    EXPECT_EQ(SendErrorText(gone), "No such device");
+#endif
 #ifdef _WIN32
     EXPECT_TRUE(IsWouldBlock(-WSAEWOULDBLOCK));
     EXPECT_EQ(SendErrorText(-WSAEWOULDBLOCK), "Resource temporarily unavailable");
