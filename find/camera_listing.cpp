@@ -7,7 +7,16 @@
 #include <memory>
 #include <numeric>
 
-ListedCamera ListedCameraOf(const CameraSnapshot& camera)
+const CameraProblems* ProblemsOf(const std::vector<CameraProblems>& problems,
+                                 const std::string& serial)
+{
+    const auto found = std::lower_bound(
+        problems.begin(), problems.end(), serial,
+        [](const CameraProblems& camera, const std::string& key) { return camera.serial < key; });
+    return found != problems.end() && found->serial == serial ? &*found : nullptr;
+}
+
+ListedCamera ListedCameraOf(const CameraSnapshot& camera, const CameraProblems* problems)
 {
     ListedCamera listed;
     listed.serial = RepairUtf8(camera.serial);
@@ -18,6 +27,22 @@ ListedCamera ListedCameraOf(const CameraSnapshot& camera)
             listed.addresses.push_back(RepairUtf8(slot.address));
     }
     listed.tileId = camera.tileId;
+    const AddressSlot* latest = nullptr;
+    for (const AddressSlot& slot : camera.slots) {
+        if (!slot.address.empty() && (!latest || slot.lastSeen > latest->lastSeen))
+            latest = &slot;
+    }
+    if (latest && latest->card)
+        listed.card = RepairUtf8(latest->card->name);
+    if (problems) {
+        for (const ProblemAt& at : problems->problems) {
+            const std::string name = ProblemName(at.problem);
+            if (std::find(listed.problems.begin(), listed.problems.end(), name)
+                == listed.problems.end())
+                listed.problems.push_back(name);
+            listed.notes.push_back(RepairUtf8(ProblemLine(at, camera.serial)));
+        }
+    }
     return listed;
 }
 
@@ -115,7 +140,9 @@ std::vector<std::size_t> ListOrder(const std::vector<CameraSnapshot>& snapshot)
     return order;
 }
 
-SnapshotRows::SnapshotRows(std::vector<CameraSnapshot> cameras) : snapshot(std::move(cameras))
+SnapshotRows::SnapshotRows(std::vector<CameraSnapshot> cameras,
+                           std::vector<CameraProblems> problems)
+    : snapshot(std::move(cameras)), problems(std::move(problems))
 {
     for (const std::size_t i : ListOrder(snapshot)) {
         if (Reachable(snapshot[i]))
@@ -123,13 +150,14 @@ SnapshotRows::SnapshotRows(std::vector<CameraSnapshot> cameras) : snapshot(std::
     }
 }
 
-std::vector<ListedCamera> ListCameras(const std::vector<CameraSnapshot>& snapshot)
+std::vector<ListedCamera> ListCameras(const std::vector<CameraSnapshot>& snapshot,
+                                      const std::vector<CameraProblems>& problems)
 {
     std::vector<ListedCamera> listed;
     listed.reserve(snapshot.size());
     for (const std::size_t i : ListOrder(snapshot)) {
         if (Reachable(snapshot[i]))
-            listed.push_back(ListedCameraOf(snapshot[i]));
+            listed.push_back(ListedCameraOf(snapshot[i], ProblemsOf(problems, snapshot[i].serial)));
     }
     return listed;
 }

@@ -53,7 +53,7 @@ void OnEmptyDatagram(void* context, std::uint32_t sender)
 bool PrintWatchEvents(Intake& intake, WatchEvents& watch, ListingOutput& output, bool& added)
 {
     const std::int64_t now = NowSeconds();
-    for (const WatchEvent& event : watch.Update(intake.core.Registry().Snapshot())) {
+    for (const WatchEvent& event : watch.Update(intake.core.Registry().Snapshot(), intake.core.Problems())) {
         added = added || event.kind == WatchEventKind::Added;
         if (!output.Write(FormatWatchEvent(event.kind, now, event.camera) + "\n"))
             return false;
@@ -187,7 +187,7 @@ int RunFind(const FindOptions& options, ListingOutput& output)
             PrintWatchEvents(intake, watch, output, added);
         status = added ? 0 : 1;
     } else {
-        const SnapshotRows cameras(intake.core.Registry().Snapshot());
+        const SnapshotRows cameras(intake.core.Registry().Snapshot(), intake.core.Problems());
         if (outputOpen)
             WriteListing(options.format, cameras,
                          [&output](std::string_view text) { return output.Write(text); });

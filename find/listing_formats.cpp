@@ -20,6 +20,21 @@ void AddCameraMembers(cJSON* object, const ListedCamera& camera)
     cJSON* addresses = cJSON_AddArrayToObject(object, "addresses");
     for (const std::string& address : camera.addresses)
         cJSON_AddItemToArray(addresses, cJSON_CreateString(address.c_str()));
+    if (camera.card)
+        cJSON_AddStringToObject(object, "card", camera.card->c_str());
+    else
+        cJSON_AddNullToObject(object, "card");
+    cJSON* problems = cJSON_AddArrayToObject(object, "problems");
+    for (const std::string& problem : camera.problems)
+        cJSON_AddItemToArray(problems, cJSON_CreateString(problem.c_str()));
+}
+
+std::string NoteOf(const ListedCamera& camera)
+{
+    std::string note;
+    for (const std::string& line : camera.notes)
+        note += (note.empty() ? "" : "; ") + line;
+    return note;
 }
 
 std::string Address(const ListedCamera& camera, std::size_t index)
@@ -61,37 +76,44 @@ void CivilFromDays(std::int64_t days, std::int64_t& year, int& month, int& day)
 
 bool WriteTable(const CameraRows& cameras, const ListingSink& sink)
 {
-    constexpr std::size_t Columns = 5;
+    constexpr std::size_t Columns = 6;
+    constexpr std::size_t Note = Columns - 1;
     using Row = std::array<std::string_view, Columns>;
-    const Row header = {"NAME", "LOCATION", "ADDRESS", "ADDRESS 2", "SERIAL"};
-    const auto row = [](const ListedCamera& camera) {
+    const Row header = {"NAME", "LOCATION", "ADDRESS", "ADDRESS 2", "SERIAL", "NOTE"};
+    std::string note; // the row's, alive while its cells are used
+    const auto row = [&note](const ListedCamera& camera) {
         const auto address = [&](std::size_t i) {
             return i < camera.addresses.size() ? std::string_view(camera.addresses[i])
                                                : std::string_view();
         };
-        return Row{camera.name, camera.location, address(0), address(1), camera.serial};
+        note = NoteOf(camera);
+        return Row{camera.name, camera.location, address(0), address(1), camera.serial, note};
     };
+    const auto cut = [](std::size_t c) { return c == Note ? TableNoteColumns : TableCellColumns; };
 
     // Widths first, from the cells as they will be cut; nothing is kept.
+    // NOTE stands only when some camera has one.
     std::array<std::size_t, Columns> widths{};
     for (std::size_t c = 0; c < Columns; ++c)
         widths[c] = DisplayWidth(header[c]);
+    bool noted = false;
     for (std::size_t i = 0; i < cameras.Count(); ++i) {
         const ListedCamera camera = cameras.At(i);
         const Row cells = row(camera);
+        noted = noted || !camera.notes.empty();
         for (std::size_t c = 0; c < Columns; ++c)
-            widths[c] = std::max(widths[c], CutForTerminal(cells[c], TableCellColumns).width);
+            widths[c] = std::max(widths[c], CutForTerminal(cells[c], cut(c)).width);
     }
 
     std::string line;
     const auto write = [&](const Row& cells, bool escape) {
         // Trailing spaces only pad empty columns at the end: left out.
-        std::size_t last = Columns - 1;
+        std::size_t last = noted ? Columns - 1 : Note - 1;
         while (last > 0 && cells[last].empty())
             --last;
         line.clear();
         for (std::size_t c = 0; c <= last; ++c) {
-            TerminalCell cell = escape ? CutForTerminal(cells[c], TableCellColumns)
+            TerminalCell cell = escape ? CutForTerminal(cells[c], cut(c))
                                        : TerminalCell{std::string(cells[c]), DisplayWidth(cells[c])};
             line += cell.text;
             if (c < last)

@@ -20,14 +20,18 @@ using ListingSink = std::function<bool(std::string_view text)>;
 // A table cell wider than this many columns is cut to it, ending in "…";
 // JSON and CSV keep every text whole.
 inline constexpr std::size_t TableCellColumns = 64;
+// The NOTE column's cells, which say in words why a page cannot be reached.
+inline constexpr std::size_t TableNoteColumns = 160;
 
 // Columns NAME, LOCATION, ADDRESS, ADDRESS 2, SERIAL under a header, two
 // spaces apart and aligned by display width, one line a camera (LF), with
-// every control character escaped.
+// every control character escaped; a last column NOTE, the problems in
+// words, when some camera has any.
 bool WriteTable(const CameraRows& cameras, const ListingSink& sink);
 
-// One array of {"serial","name","location","addresses":[...]}, as cJSON
-// prints it whole; ends with a line feed.
+// One array of {"serial","name","location","addresses":[...],"card":...,
+// "problems":[...]}, as cJSON prints it whole; ends with a line feed. card
+// is null when unknown.
 bool WriteJson(const CameraRows& cameras, const ListingSink& sink);
 
 // RFC 4180 with the header serial,name,location,address1,address2 and CR LF
@@ -46,7 +50,8 @@ std::string FormatCsv(const std::vector<ListedCamera>& cameras);
 enum class WatchEventKind { Added, Changed, Lost };
 
 // One line of the watch mode, without its line feed:
-// {"event":...,"time":...,"serial":...,"name":...,"location":...,"addresses":[...]}
+// {"event":...,"time":...,"serial":...,"name":...,"location":...,"addresses":[...],
+//  "card":...,"problems":[...]}
 // seconds: since 1970 (UTC).
 std::string FormatWatchEvent(WatchEventKind kind, std::int64_t seconds,
                              const ListedCamera& camera);

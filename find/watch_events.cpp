@@ -1,6 +1,7 @@
 #include "find/watch_events.h"
 
-std::vector<WatchEvent> WatchEvents::Update(const std::vector<CameraSnapshot>& snapshot)
+std::vector<WatchEvent> WatchEvents::Update(const std::vector<CameraSnapshot>& snapshot,
+                                            const std::vector<CameraProblems>& problems)
 {
     std::map<std::string, std::int32_t> current;
     for (const CameraSnapshot& camera : snapshot)
@@ -21,7 +22,7 @@ std::vector<WatchEvent> WatchEvents::Update(const std::vector<CameraSnapshot>& s
         const CameraSnapshot& raw = snapshot[i];
         if (!Reachable(raw))
             continue; // not yet announced, or its loss follows
-        ListedCamera camera = ListedCameraOf(raw);
+        ListedCamera camera = ListedCameraOf(raw, ProblemsOf(problems, raw.serial));
         const auto found = known.find(raw.serial);
         if (found == known.end()) {
             known.emplace(raw.serial, camera);

@@ -20,7 +20,9 @@ public:
     // Losses first, then additions and changes in list order. A camera
     // without an address is never added, and one whose last address went
     // is no change: its loss follows.
-    std::vector<WatchEvent> Update(const std::vector<CameraSnapshot>& snapshot);
+    // A change of the card or of the problems is a change too.
+    std::vector<WatchEvent> Update(const std::vector<CameraSnapshot>& snapshot,
+                                   const std::vector<CameraProblems>& problems = {});
 
 private:
     std::map<std::string, ListedCamera> known; // by the serial as received

@@ -67,8 +67,11 @@ def check_json(listing, config, *ips):
     if not isinstance(got, list):
         fail("the JSON listing is no array")
     for camera in got:
-        if list(camera) != ["serial", "name", "location", "addresses"]:
+        if list(camera) != ["serial", "name", "location", "addresses", "card", "problems"]:
             fail("members %s" % list(camera))
+        # Cameras on the tool's own subnet: reachable, whichever card took them.
+        if camera.pop("problems") != [] or not isinstance(camera.pop("card"), (str, type(None))):
+            fail("card or problems of %s" % camera["serial"])
     if got != want:
         fail("JSON listing\n  got  %r\n  want %r" % (got, want))
     print("json: %d cameras, every field as sent" % len(got))
@@ -153,7 +156,8 @@ def check_watch(lines_path, started, *logs):
     seen = {}
     for line in utf8(read_bytes(lines_path), "the watch lines").splitlines():
         event = json.loads(line)
-        if list(event) != ["event", "time", "serial", "name", "location", "addresses"]:
+        if list(event) != ["event", "time", "serial", "name", "location", "addresses", "card",
+                           "problems"]:
             fail("members %s" % list(event))
         if event["event"] not in ("added", "changed", "lost") or not TIME.match(event["time"]):
             fail("event or time in %r" % line)

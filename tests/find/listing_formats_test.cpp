@@ -55,6 +55,54 @@ TEST(FormatTable, ColumnsAlignByDisplayWidth)
               "Yard" + std::string(42, ' ') + "KV-3\n");
 }
 
+ListedCamera Unreachable(std::string serial, std::string address, std::vector<std::string> notes)
+{
+    ListedCamera camera = Camera(serial, "Cam", "", {std::move(address)});
+    camera.card = "eth0";
+    camera.problems = {"other subnet"};
+    camera.notes = std::move(notes);
+    return camera;
+}
+
+// NOTE comes last and only when some camera has a note; a line as long as
+// an explanation stands whole, and the CSV keeps its own columns.
+TEST(FormatTable, NoteSaysInWordsWhyAPageCannotBeReached)
+{
+    const std::string outside =
+        "outside eth0's network 10.1.2.0/24: its page cannot be reached from here";
+    const std::vector<ListedCamera> cameras = {
+        Unreachable("KV-1", "192.168.0.90", {outside, "address 192.168.0.90 also claimed by KV-2"}),
+        Camera("KV-3", "Cam", "", {"10.1.2.9"}),
+    };
+    EXPECT_EQ(Lines(FormatTable(cameras)),
+              (std::vector<std::string>{
+                  "NAME  LOCATION  ADDRESS       ADDRESS 2  SERIAL  NOTE",
+                  "Cam             192.168.0.90             KV-1    " + outside
+                      + "; address 192.168.0.90 also claimed by KV-2",
+                  "Cam             10.1.2.9                 KV-3",
+              }));
+    const std::string hostile(300, '\x01');
+    const std::string cut = Lines(FormatTable({Unreachable("KV-1", "10.0.0.1", {hostile})}))[1];
+    const std::size_t width = DisplayWidth(cut.substr(cut.find("KV-1") + 6));
+    EXPECT_LE(width, TableNoteColumns); // escapes are cut whole
+    EXPECT_GT(width, TableCellColumns);
+    EXPECT_EQ(FormatCsv(cameras), "serial,name,location,address1,address2\r\n"
+                                  "KV-1,Cam,,192.168.0.90,\r\nKV-3,Cam,,10.1.2.9,\r\n");
+}
+
+TEST(FormatJson, CardAndProblemsFollowTheAddresses)
+{
+    const ListedCamera camera = Unreachable("KV-1", "192.168.0.90", {"words"});
+    EXPECT_EQ(FormatWatchEvent(WatchEventKind::Changed, 0, camera),
+              R"({"event":"changed","time":"1970-01-01T00:00:00Z","serial":"KV-1","name":"Cam",)"
+              R"("location":"","addresses":["192.168.0.90"],"card":"eth0",)"
+              R"("problems":["other subnet"]})");
+    const std::string json = FormatJson({camera});
+    EXPECT_NE(json.find("\"card\":\t\"eth0\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"problems\":\t[\"other subnet\"]"), std::string::npos) << json;
+    EXPECT_EQ(json.find("words"), std::string::npos); // the notes are the table's
+}
+
 TEST(FormatTable, AWideCellIsCutAndPadsNoOtherRow)
 {
     // One hostile answer among many: 65,000 control bytes, each escaped to
@@ -217,7 +265,8 @@ TEST(FormatJson, ReadsBackToTheSameFields)
     std::vector<std::string> keys;
     for (const cJSON* m = first->child; m != nullptr; m = m->next)
         keys.push_back(m->string);
-    EXPECT_EQ(keys, (std::vector<std::string>{"serial", "name", "location", "addresses"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"serial", "name", "location", "addresses", "card",
+                                              "problems"}));
     // C0 controls never stand raw in JSON text.
     for (const char c : json)
         EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\n' && c != '\t');
@@ -242,6 +291,13 @@ TEST(FormatJson, IsWhatCJsonPrintsOfTheWholeArray)
             cJSON* addresses = cJSON_AddArrayToObject(object, "addresses");
             for (const std::string& address : camera.addresses)
                 cJSON_AddItemToArray(addresses, cJSON_CreateString(address.c_str()));
+            if (camera.card)
+                cJSON_AddStringToObject(object, "card", camera.card->c_str());
+            else
+                cJSON_AddNullToObject(object, "card");
+            cJSON* problems = cJSON_AddArrayToObject(object, "problems");
+            for (const std::string& problem : camera.problems)
+                cJSON_AddItemToArray(problems, cJSON_CreateString(problem.c_str()));
             cJSON_AddItemToArray(array.get(), object);
         }
         EXPECT_EQ(FormatJson(some), PrintedJson(array.get(), true) + "\n") << count;
@@ -253,10 +309,10 @@ TEST(FormatWatchEvent, OneCompactLine)
     EXPECT_EQ(FormatWatchEvent(WatchEventKind::Added, 1714566896,
                                Camera("KV-1", "Lobby", "Ground \"floor\"", {"10.1.5.20"})),
               R"({"event":"added","time":"2024-05-01T12:34:56Z","serial":"KV-1","name":"Lobby",)"
-              R"("location":"Ground \"floor\"","addresses":["10.1.5.20"]})");
+              R"("location":"Ground \"floor\"","addresses":["10.1.5.20"],"card":null,"problems":[]})");
     EXPECT_EQ(FormatWatchEvent(WatchEventKind::Changed, 0, Camera("S", "a\nb", "", {})),
               R"({"event":"changed","time":"1970-01-01T00:00:00Z","serial":"S","name":"a\nb",)"
-              R"("location":"","addresses":[]})");
+              R"("location":"","addresses":[],"card":null,"problems":[]})");
     EXPECT_EQ(FormatWatchEvent(WatchEventKind::Lost, 0, Camera("S", "", "", {"1.2.3.4", "5.6.7.8"}))
                   .find(R"({"event":"lost",)"),
               0u);
