@@ -207,10 +207,19 @@ std::uint16_t LocalPort(Handle socket)
     return ntohs(local.sin_port);
 }
 
-// Wine's select does not wake for it; the receive's time-out then ends
-// the wait.
+// A shutdown does not wake wine's select, so the socket first sends itself
+// an empty datagram on loopback, which the endpoint reads as closing once
+// the handle is gone. A socket with no port yet cannot be sent to; its
+// receiver ends at its time-out.
 void Wake(Handle socket)
 {
+    sockaddr_in self{};
+    int length = sizeof self;
+    if (::getsockname(Native(socket), reinterpret_cast<sockaddr*>(&self), &length) == 0
+        && self.sin_port != 0) {
+        self.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::sendto(Native(socket), "", 0, 0, reinterpret_cast<const sockaddr*>(&self), sizeof self);
+    }
     ::shutdown(Native(socket), SD_BOTH);
 }
 

@@ -411,14 +411,16 @@ TEST_F(EndpointTest, WithoutTrafficTheIdleLineComesEvery600Ms)
 }
 
 // Close may find the receiver waiting for a datagram or in its pause;
-// before any send the socket has no local port. Where the system wakes a
-// waiting receiver (POSIX), Close does not wait for the time-out.
+// before any send the socket has no local port. A waiting receiver is
+// woken: Close does not wait for the time-out, except on Winsock for a
+// socket without a port, which cannot be sent its wake.
 TEST_F(EndpointTest, CloseReturnsWithinAbout600Ms)
 {
-#ifdef _WIN32
-    constexpr Milliseconds Waiting(1000);
-#else
     constexpr Milliseconds Waiting(100);
+#ifdef _WIN32
+    constexpr bool WokenWithoutPort = false;
+#else
+    constexpr bool WokenWithoutPort = true;
 #endif
     struct Case {
         Milliseconds delay;
@@ -441,7 +443,8 @@ TEST_F(EndpointTest, CloseReturnsWithinAbout600Ms)
         std::this_thread::sleep_for(c.delay);
         const Milliseconds took = TimedClose(endpoint);
         // In the pause the receiver is not waiting; it ends after it.
-        EXPECT_LT(took, c.delay < Milliseconds(500) ? Waiting : Milliseconds(1000));
+        const bool woken = c.delay < Milliseconds(500) && (c.sent || WokenWithoutPort);
+        EXPECT_LT(took, woken ? Waiting : Milliseconds(1000));
     }
 }
 
