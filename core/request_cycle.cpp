@@ -110,19 +110,22 @@ void RequestCycle::Follow()
         entries.insert(entries.end(), rangeTexts.begin(), rangeTexts.end());
         sendReport->TypedEntries(entries);
     }
-    CutCardSubnets(false);
+    CutCardSubnets(nullptr);
 }
 
-void RequestCycle::CutCardSubnets(bool tell)
+void RequestCycle::CutCardSubnets(const std::vector<CardSend>* told)
 {
     swept.clear();
     sweptHosts = 0;
     for (std::size_t i = 0; i < ranges.size(); ++i) {
         const std::vector<HostRange> parts = HostsToSweep(ranges[i], lastCards);
-        if (parts.empty() && tell && sendReport) {
+        if (parts.empty() && told && sendReport) {
             const std::vector<CardSubnetHosts> asking = HostsInCardSubnets(ranges[i], lastCards);
-            if (!asking.empty())
-                sendReport->AskedByCard(rangeTexts[i], asking.front().card);
+            const auto card = std::find_if(told->begin(), told->end(), [&](const CardSend& sent) {
+                return !asking.empty() && sent.card.name == asking.front().card;
+            });
+            if (card != told->end())
+                sendReport->AskedByCard(rangeTexts[i], card->card.name, card->result);
         }
         for (const HostRange& part : parts) {
             swept.push_back(part);
@@ -186,7 +189,7 @@ void RequestCycle::Tick(BroadcastRecv& endpoint, bool broadcast, const std::atom
             cardBroadcasts.Send(endpoint, lastCards, reportCardFailure);
         if (sendReport)
             sendReport->Broadcast(limited, told);
-        CutCardSubnets(true);
+        CutCardSubnets(&told);
     }
     if (broadcast || pace.addressesEveryTick) {
         for (const std::string& address : addresses) {

@@ -112,8 +112,9 @@ private:
     // threads never wait for the sends.
     void Follow();
     // The parts of the typed ranges swept one by one, with the cards of the
-    // last broadcast; tells the report of ranges their cards ask.
-    void CutCardSubnets(bool tell);
+    // last broadcast; told, when given, the report hears of the ranges
+    // their cards ask and what became of those cards' requests.
+    void CutCardSubnets(const std::vector<CardSend>* told);
     void AskHeld(BroadcastRecv& endpoint, std::size_t count, const std::atomic<bool>& stop);
     void Sweep(BroadcastRecv& endpoint, std::size_t count, const std::atomic<bool>& stop);
     std::int32_t SendAddress(BroadcastRecv& endpoint, const std::string& address,

@@ -17,7 +17,7 @@ std::string Outcome(const RequestResult& result)
 {
     if (!result.tried)
         return "not tried yet";
-    if (!result.askedBy.empty())
+    if (result.sent && !result.askedBy.empty())
         return "asked by " + Safe(result.askedBy) + "'s subnet broadcast";
     return result.sent ? "sent" : "not sent: " + Safe(result.error);
 }

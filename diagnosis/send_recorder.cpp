@@ -81,11 +81,10 @@ void SendRecorder::Typed(const std::string& entry, std::uint32_t host, std::int3
     }
 }
 
-void SendRecorder::AskedByCard(const std::string& entry, const std::string& card)
+void SendRecorder::AskedByCard(const std::string& entry, const std::string& card,
+                               std::int32_t sendResult)
 {
-    RequestResult result;
-    result.tried = true;
-    result.sent = true;
+    RequestResult result = ResultOf(sendResult);
     result.askedBy = card;
     std::lock_guard<std::mutex> guard(lock);
     auto found = std::find_if(typed.begin(), typed.end(),

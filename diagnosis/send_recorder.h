@@ -62,7 +62,8 @@ public:
     // the cycle (a range's other hosts, say) go out.
     void Typed(const std::string& entry, std::uint32_t host, std::int32_t result) override;
     // Stands until the next broadcast says otherwise.
-    void AskedByCard(const std::string& entry, const std::string& card) override;
+    void AskedByCard(const std::string& entry, const std::string& card,
+                     std::int32_t result) override;
 
     SendRecord Record() const;
 

@@ -29,12 +29,14 @@ public:
     // range, under the range's text.
     virtual void Typed(const std::string& entry, std::uint32_t host, std::int32_t result) = 0;
     // A typed range whose hosts all lie in a card's own subnet: that card's
-    // subnet broadcast asks them, and none goes one by one. Told at every
-    // broadcast, after Broadcast.
-    virtual void AskedByCard(const std::string& entry, const std::string& card)
+    // subnet broadcast asks them, and none goes one by one; result is that
+    // broadcast's. Told at every broadcast, after Broadcast.
+    virtual void AskedByCard(const std::string& entry, const std::string& card,
+                             std::int32_t result)
     {
         static_cast<void>(entry);
         static_cast<void>(card);
+        static_cast<void>(result);
     }
 
 protected:

@@ -183,6 +183,13 @@ TEST_F(RequestCycleTest, HostsInACardsOwnSubnetAreLeftToItsBroadcast)
               "  typed 10.230.0.10-10.230.0.40: asked by eth0's subnet broadcast");
     EXPECT_EQ(ReportLine("  typed 10.230.0.250-10.230.1.5"),
               "  typed 10.230.0.250-10.230.1.5: sent");
+
+    // When that broadcast fails, so does what it asked.
+    endpoint.failuresVia[2] = -ENETDOWN;
+    endpoint.tick = 80;
+    Ticks(1, 80);
+    EXPECT_EQ(ReportLine("  typed 10.230.0.10-10.230.0.40"),
+              "  typed 10.230.0.10-10.230.0.40: not sent: Network is down");
 }
 
 TEST(HostsToSweep, CutsEveryCardsSubnetOutOfARange)
