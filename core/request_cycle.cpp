@@ -143,6 +143,25 @@ std::int32_t RequestCycle::SendAddress(BroadcastRecv& endpoint, const std::strin
     return endpoint.SendTo(DiscoveryRequest, DiscoveryRequestLength, host);
 }
 
+std::size_t RequestCycle::RangeRoom(std::size_t limit) const
+{
+    const Clock::time_point at = now();
+    std::size_t room = 0;
+    while (room < limit && room < rangeSent.size()
+           && at - rangeSent[(rangeAt + room) % rangeSent.size()] >= std::chrono::seconds(1))
+        ++room;
+    return room;
+}
+
+std::int32_t RequestCycle::AskRangeHost(BroadcastRecv& endpoint, std::uint32_t host)
+{
+    const std::int32_t result = endpoint.SendTo(DiscoveryRequest, DiscoveryRequestLength, host);
+    // Noted once it went, so that the cap holds for the wire.
+    rangeSent[rangeAt] = now();
+    rangeAt = (rangeAt + 1) % rangeSent.size();
+    return result;
+}
+
 void RequestCycle::AskHeld(BroadcastRecv& endpoint, std::size_t count,
                            const std::atomic<bool>& stop)
 {
@@ -151,7 +170,7 @@ void RequestCycle::AskHeld(BroadcastRecv& endpoint, std::size_t count,
         if (at == held.end())
             at = held.begin();
         const std::uint32_t host = *at++;
-        const std::int32_t result = endpoint.SendTo(DiscoveryRequest, DiscoveryRequestLength, host);
+        const std::int32_t result = AskRangeHost(endpoint, host);
         if (sendReport)
             TellRangeHost(*sendReport, ranges, rangeTexts, host, result);
         heldNext = host + 1; // past the top, the turn starts again
@@ -166,7 +185,7 @@ void RequestCycle::Sweep(BroadcastRecv& endpoint, std::size_t count, const std::
     for (const std::uint32_t host : due) {
         if (stop)
             break;
-        const std::int32_t result = endpoint.SendTo(DiscoveryRequest, DiscoveryRequestLength, host);
+        const std::int32_t result = AskRangeHost(endpoint, host);
         if (sendReport)
             TellRangeHost(*sendReport, ranges, rangeTexts, host, result);
         ++askedThisRound;
@@ -223,7 +242,7 @@ void RequestCycle::Tick(BroadcastRecv& endpoint, bool broadcast, const std::atom
         heldLeft = std::min(held.size(), MaxHeldAsked);
     }
 
-    std::size_t budget = pace.rangeHostsPerTick;
+    std::size_t budget = RangeRoom(pace.rangeHostsPerTick);
     const std::size_t heldNow = std::min({HeldPerTick, heldLeft, budget});
     AskHeld(endpoint, heldNow, stop);
     budget -= heldNow;

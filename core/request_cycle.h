@@ -6,7 +6,9 @@
 #include "discovery/typed_entry.h"
 #include "net/network_cards.h"
 
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -70,6 +72,9 @@ public:
     using CardList = CardBroadcasts::CardList;
     using CardFailureReport = CardBroadcasts::FailureReport;
 
+    using Clock = std::chrono::steady_clock;
+    // Hosts of ranges asked in any second, however the ticks fall.
+    static constexpr std::size_t MaxRangeHostsASecond = 1'000;
     static constexpr std::size_t MaxHeldAsked = 2'000;
     static constexpr std::size_t HeldPerTick = 25;
 
@@ -96,6 +101,8 @@ public:
     // The addresses the listed cameras hold, asked at each broadcast on the
     // ticking thread; none when unset.
     std::function<std::vector<std::uint32_t>()> heldHosts;
+    // The clock of that cap; a test seam.
+    Clock::time_point (*now)() = &Clock::now;
     // Told the cards each time the cycle reads them, on the ticking thread.
     std::function<void(const std::vector<NetworkCard>&)> cardsRead;
 
@@ -117,6 +124,9 @@ private:
     void CutCardSubnets(const std::vector<CardSend>* told);
     void AskHeld(BroadcastRecv& endpoint, std::size_t count, const std::atomic<bool>& stop);
     void Sweep(BroadcastRecv& endpoint, std::size_t count, const std::atomic<bool>& stop);
+    // Range hosts that may go now without passing the cap, at most limit.
+    std::size_t RangeRoom(std::size_t limit) const;
+    std::int32_t AskRangeHost(BroadcastRecv& endpoint, std::uint32_t host);
     std::int32_t SendAddress(BroadcastRecv& endpoint, const std::string& address,
                              std::uint32_t host);
 
@@ -142,6 +152,10 @@ private:
     std::vector<std::uint32_t> held; // sorted; those in swept only
     std::size_t heldLeft = 0;        // still to ask before the next broadcast
     std::uint32_t heldNext = 0;      // asked in turn, from this host on
+
+    // When each of the latest range requests went, oldest at rangeAt.
+    std::array<Clock::time_point, MaxRangeHostsASecond> rangeSent{};
+    std::size_t rangeAt = 0;
 
     std::atomic<std::uint64_t> roundsDone{0};
     std::atomic<std::uint64_t> askedThisRound{0};

@@ -34,7 +34,7 @@ lab_must "the capture ends by itself" lab_wait_exit "$capture" 6 0
 
 read -r second distinct < <("$PY" "$HERE/wire_log.py" --most "$WIRE" 10.204. 1)
 read -r tenth _ < <("$PY" "$HERE/wire_log.py" --most "$WIRE" 10.204. 0.1)
-lab_check "at most 1,100 range requests in any second ($second)" test "$second" -le 1100
+lab_check "at most 1,000 range requests in any second ($second)" test "$second" -le 1000
 lab_check "at most 200 in any tenth of a second ($tenth)" test "$tenth" -le 200
 lab_check "and the sweep went on at that pace (over 1,500 hosts asked: $distinct)" \
   test "$distinct" -gt 1500

@@ -58,5 +58,5 @@ lab_check "the camera was asked at least every 10 s ($gaps)" \
 lab_close_window "$WID"
 lab_check "the program ends when its window is closed" lab_wait_exit "$APP" 10 0
 read -r second _ < <("$PY" "$HERE/../find/wire_log.py" --most "$WIRE" 10.202. 1)
-lab_check "at most 1,100 range requests in any second ($second)" test "$second" -le 1100
+lab_check "at most 1,000 range requests in any second ($second)" test "$second" -le 1000
 lab_check "nothing on stderr" test ! -s "$LAB_DIR/app.err"

@@ -73,6 +73,16 @@ HostRange Range(const char* first, std::uint32_t count)
     return {*ParseIpv4(first), *ParseIpv4(first) + count - 1};
 }
 
+// The cycle's clock: each tick starts a tenth of a second after the last,
+// however fast the test ticks; stepMs sets another pace.
+int ticks = 0;
+int stepMs = 100;
+RequestCycle::Clock::time_point TickClock()
+{
+    return RequestCycle::Clock::time_point(std::chrono::seconds(10))
+        + std::chrono::milliseconds(ticks * stepMs);
+}
+
 std::vector<NetworkCard> cards;
 std::vector<NetworkCard> Cards()
 {
@@ -85,6 +95,9 @@ protected:
     void SetUp() override
     {
         cards.clear();
+        ticks = 0;
+        stepMs = 100;
+        cycle.now = &TickClock;
         cycle.cards = &Cards;
         cycle.reportCardFailure = &Ignore;
         cycle.sendReport = &record;
@@ -93,8 +106,10 @@ protected:
     // Ticks n times, a broadcast every `every` ticks from the first.
     void Ticks(int n, int every)
     {
-        for (int i = 0; i < n; ++i, ++endpoint.tick)
+        for (int i = 0; i < n; ++i, ++endpoint.tick) {
+            ticks = endpoint.tick;
             cycle.Tick(endpoint, endpoint.tick % every == 0, stop);
+        }
     }
     // Sends by number in each tick: with no cards, the range hosts.
     std::map<int, int> HostsByTick() const
@@ -252,6 +267,23 @@ TEST_F(RequestCycleTest, ListedCamerasInLongRangesAreAskedAtEveryBroadcastWithin
     EXPECT_GE(AskedOf("10.100.63.200"), 2);
 }
 
+TEST_F(RequestCycleTest, TicksThatComeFasterKeepTheCapOfAThousandASecond)
+{
+    for (const HostRange& block : SixteenBlocks())
+        cycle.AddRange(block);
+    stepMs = 50; // ticks twice as fast as they should come
+    Ticks(60, 80);
+    // Any 20 ticks are one second: never more than 1,000 hosts.
+    const std::map<int, int> perTick = HostsByTick();
+    for (int first = 0; first + 20 <= 60; ++first) {
+        int sum = 0;
+        for (int tick = first; tick < first + 20; ++tick)
+            sum += perTick.count(tick) ? perTick.at(tick) : 0;
+        EXPECT_LE(sum, 1000) << "ticks " << first << " to " << first + 19;
+    }
+    EXPECT_EQ(perTick.at(0), 100);
+}
+
 TEST_F(RequestCycleTest, ShortRangesAreNotAskedTwice)
 {
     cycle.AddRange(Range("10.9.0.1", 250));
@@ -266,12 +298,16 @@ TEST(FindPaceCycle, KeepsTheCapAndSaysHowFarTheSweepGot)
 {
     TickEndpoint endpoint;
     RequestCycle cycle{FindPace};
+    cycle.now = &TickClock;
+    stepMs = 100;
     cycle.cards = [] { return std::vector<NetworkCard>{}; };
     for (const HostRange& block : SixteenBlocks())
         cycle.AddRange(block);
     std::atomic<bool> stop{false};
-    for (; endpoint.tick < 20; ++endpoint.tick)
+    for (; endpoint.tick < 20; ++endpoint.tick) {
+        ticks = endpoint.tick;
         cycle.Tick(endpoint, endpoint.tick % 10 == 0, stop);
+    }
 
     std::map<int, int> perTick;
     for (const Sent& s : endpoint.sent)
@@ -288,11 +324,15 @@ TEST(FindPaceCycle, AFewHostsAreStillSpreadOverTheSecondAndAllAsked)
 {
     TickEndpoint endpoint;
     RequestCycle cycle{FindPace};
+    cycle.now = &TickClock;
+    stepMs = 100;
     cycle.cards = [] { return std::vector<NetworkCard>{}; };
     cycle.AddRange(Range("10.9.0.1", 30));
     std::atomic<bool> stop{false};
-    for (; endpoint.tick < 10; ++endpoint.tick)
+    for (; endpoint.tick < 10; ++endpoint.tick) {
+        ticks = endpoint.tick;
         cycle.Tick(endpoint, endpoint.tick % 10 == 0, stop);
+    }
     EXPECT_EQ(endpoint.sent.size(), 31u);
     const SweepProgress progress = cycle.Progress();
     EXPECT_EQ(progress.asked, 30u);
