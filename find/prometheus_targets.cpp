@@ -36,6 +36,8 @@ std::string FormatPrometheusTargets(const std::vector<MonitoredCamera>& cameras)
         AddLabel(labels, "kovil_location", camera.location);
         AddLabel(labels, "kovil_state",
                  monitored.state == TargetState::Present ? "present" : "lost");
+        // Empty when the system could not say, which Prometheus reads as no label.
+        AddLabel(labels, "kovil_card", camera.card.value_or(std::string()));
         cJSON_AddItemToArray(groups.get(), group);
     }
     const std::string text = PrintedJson(groups.get(), true);
@@ -70,6 +72,8 @@ std::optional<std::vector<ListedCamera>> ParsePrometheusTargets(std::string_view
         camera.serial = RepairUtf8(serial->valuestring);
         camera.name = LabelOf(labels, "kovil_name");
         camera.location = LabelOf(labels, "kovil_location");
+        if (std::string card = LabelOf(labels, "kovil_card"); !card.empty())
+            camera.card = std::move(card);
         const cJSON* targets = cJSON_GetObjectItemCaseSensitive(group, "targets");
         const cJSON* target = nullptr;
         cJSON_ArrayForEach(target, (cJSON_IsArray(targets) ? targets : nullptr))

@@ -19,7 +19,7 @@ struct MonitoredCamera {
 
 // One group a camera that holds an address, in the given order:
 // {"targets":[address 0, address 1],"labels":{"kovil_serial","kovil_name",
-// "kovil_location","kovil_state"}}; [] for none. Label values are valid
+// "kovil_location","kovil_state","kovil_card"}}; [] for none. Label values are valid
 // UTF-8 whatever the texts hold. Ends with a line feed.
 std::string FormatPrometheusTargets(const std::vector<MonitoredCamera>& cameras);
 

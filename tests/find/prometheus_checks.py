@@ -29,7 +29,7 @@ import time
 import urllib.parse
 import urllib.request
 
-LABELS = {"kovil_serial", "kovil_name", "kovil_location", "kovil_state"}
+LABELS = {"kovil_serial", "kovil_name", "kovil_location", "kovil_state", "kovil_card"}
 
 
 def fail(msg):

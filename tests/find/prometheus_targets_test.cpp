@@ -54,17 +54,19 @@ TEST(FormatPrometheusTargets, NoCamerasIsAnEmptyList)
 
 TEST(FormatPrometheusTargets, OneGroupEachInOrderWithBothAddressesAndTheState)
 {
-    const std::string text = FormatPrometheusTargets({
+    std::vector<MonitoredCamera> cameras = {
         Camera("KV-2", "Lobby", "Ground floor", {"10.1.5.20", "10.2.5.20"}),
         Camera("KV-1", "Yard", "", {"10.1.5.21"}, TargetState::Lost),
         Camera("KV-3", "No address", "", {}),
-    });
+    };
+    cameras[0].camera.card = "eth0";
+    const std::string text = FormatPrometheusTargets(cameras);
     cJSON* groups = cJSON_Parse(text.c_str());
     ASSERT_TRUE(cJSON_IsArray(groups)) << text;
     ASSERT_EQ(cJSON_GetArraySize(groups), 2) << "a camera without an address has no group";
     const auto label = [&](int group, const char* name) {
         const cJSON* labels = cJSON_GetObjectItem(cJSON_GetArrayItem(groups, group), "labels");
-        EXPECT_EQ(cJSON_GetArraySize(labels), 4);
+        EXPECT_EQ(cJSON_GetArraySize(labels), 5);
         const cJSON* value = cJSON_GetObjectItemCaseSensitive(labels, name);
         return cJSON_IsString(value) ? std::string(value->valuestring) : std::string("(none)");
     };
@@ -79,11 +81,13 @@ TEST(FormatPrometheusTargets, OneGroupEachInOrderWithBothAddressesAndTheState)
     EXPECT_EQ(label(0, "kovil_name"), "Lobby");
     EXPECT_EQ(label(0, "kovil_location"), "Ground floor");
     EXPECT_EQ(label(0, "kovil_state"), "present");
+    EXPECT_EQ(label(0, "kovil_card"), "eth0");
     EXPECT_EQ(target(1, 0), "10.1.5.21");
     EXPECT_EQ(target(1, 1), "(none)");
     EXPECT_EQ(label(1, "kovil_serial"), "KV-1");
     EXPECT_EQ(label(1, "kovil_location"), "");
     EXPECT_EQ(label(1, "kovil_state"), "lost");
+    EXPECT_EQ(label(1, "kovil_card"), "") << "the card is not known";
     cJSON_Delete(groups);
 }
 
@@ -112,10 +116,11 @@ TEST(FormatPrometheusTargets, HostileTextsGiveValidLabels)
 
 TEST(ParsePrometheusTargets, ReadsBackWhatWasWritten)
 {
-    const std::vector<MonitoredCamera> written = {
+    std::vector<MonitoredCamera> written = {
         Camera("KV-2", "Lobby \xE2\x98\x83", "Ground floor", {"10.1.5.20", "10.2.5.20"}),
         Camera("KV-1", "Yard", "", {"10.1.5.21"}, TargetState::Lost),
     };
+    written[0].camera.card = "eth1";
     const auto cameras = ParsePrometheusTargets(FormatPrometheusTargets(written));
     ASSERT_TRUE(cameras);
     ASSERT_EQ(cameras->size(), 2u);
@@ -124,6 +129,7 @@ TEST(ParsePrometheusTargets, ReadsBackWhatWasWritten)
         EXPECT_EQ((*cameras)[i].name, written[i].camera.name);
         EXPECT_EQ((*cameras)[i].location, written[i].camera.location);
         EXPECT_EQ((*cameras)[i].addresses, written[i].camera.addresses);
+        EXPECT_EQ((*cameras)[i].card, written[i].camera.card);
     }
 }
 

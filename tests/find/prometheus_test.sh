@@ -57,7 +57,7 @@ all_present="KV-1=present KV-2=present KV-3=present KV-INJECT=present KV-\xef\xb
 has() { eval "checks has \"\$FILE\" $(printf "$1" | sed 's/[^ ]*/"&"/g')"; }
 lab_check "the five cameras are in FILE, present, within 3 s" lab_wait_for 3 has "$all_present"
 OUT=$(checks states "$FILE" 2>&1) && ok=1 || ok=
-lab_check "FILE is strict UTF-8 JSON, target groups with the four labels ($OUT)" test -n "$ok"
+lab_check "FILE is strict UTF-8 JSON, target groups with the five labels ($OUT)" test -n "$ok"
 
 # The README's job, and the blackbox exporter as Debian configures it.
 cat >"$LAB_DIR/prometheus.yml" <<EOF2
