@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # kovil-find's peak memory with the camera list at its bound: 19,999
 # simulated cameras and one hostile answer whose name is 65,000 bytes of
-# 0x01, in a private network namespace (loopback only) for each run. Peak
-# resident memory of --diagnose (the registry full, nothing listed: the
-# registry's own) beside the table, JSON and CSV listings of the same run's
-# cameras, and how many bytes each wrote. Prints the median (and range) of
-# each over the runs. Needs root. A figure, not a test: run it by hand.
+# 0x01, in a private network namespace (loopback only) for each run. For
+# --diagnose and the table, JSON and CSV listings of the same cameras: the
+# peak resident memory half a second before the time-out (the registry
+# full, nothing listed yet: the registry's own), the peak of the whole run,
+# and how many bytes each wrote. Prints the median (and range) of each over
+# the runs. Needs root. A figure, not a test: run it by hand.
 #
 #   scripts/find-memory-bench.sh [--runs 3] [--find FILE]
 set -euo pipefail
@@ -60,9 +61,15 @@ for mode in diagnose table json csv; do
         table) args=() ;;
         *) args=(-f "$mode") ;;
     esac
-    /usr/bin/time -f %M -o "$out.$mode.rss" timeout 30 "$find" -t 5 "${args[@]}" \
-        >"$out.$mode.txt" 2>/dev/null || true
-    echo "$(<"$out.$mode.rss") $(stat -c %s "$out.$mode.txt")" >"$out.$mode"
+    /usr/bin/time -f %M -o "$out.$mode.rss" "$find" -t 5 "${args[@]}" \
+        >"$out.$mode.txt" 2>/dev/null &
+    timer=$!
+    # The peak so far half a second before the end: the collecting alone.
+    sleep 4.5
+    child=$(pgrep -P "$timer" || true)
+    collecting=$(awk '/^VmHWM:/ { print $2 }' "/proc/$child/status" 2>/dev/null || echo 0)
+    wait "$timer" || true
+    echo "$(<"$out.$mode.rss") $(stat -c %s "$out.$mode.txt") $collecting" >"$out.$mode"
     rm -f "$out.$mode.txt"
 done
 INNER
@@ -78,20 +85,20 @@ for ((run = 1; run <= runs; run++)); do
     fi
     line="run $run:"
     for mode in diagnose table json csv; do
-        read -r rss bytes <"$out.$mode"
-        line+=" $mode $rss KiB ($bytes bytes);"
+        read -r rss bytes collecting <"$out.$mode"
+        line+=" $mode $collecting -> $rss KiB ($bytes bytes);"
     done
     echo "$line"
 done
 
 # Median and range of each mode's figures over the runs.
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR) printf "%s (%s-%s)", v[int((NR + 1) / 2)], v[1], v[NR] }'; }
-printf '%-9s  %-28s  %s\n' mode "peak RSS, KiB" "bytes written"
+printf '%-9s  %-28s  %-28s  %s\n' mode "peak RSS collecting, KiB" "peak RSS, KiB" "bytes written"
 for mode in diagnose table json csv; do
     files=("$work"/run*."$mode")
     [[ -e ${files[0]} ]] || continue
-    printf '%-9s  %-28s  %s\n' "$mode" "$(cut -d' ' -f1 "${files[@]}" | median)" \
-        "$(cut -d' ' -f2 "${files[@]}" | median)"
+    printf '%-9s  %-28s  %-28s  %s\n' "$mode" "$(cut -d' ' -f3 "${files[@]}" | median)" \
+        "$(cut -d' ' -f1 "${files[@]}" | median)" "$(cut -d' ' -f2 "${files[@]}" | median)"
 done
 if ((failed > 0)); then
     echo "find-memory-bench: $failed run(s) failed" >&2
