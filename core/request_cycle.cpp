@@ -1,6 +1,7 @@
 #include "core/request_cycle.h"
 
 #include "base/network_text.h"
+#include "base/untrusted_text.h"
 #include "discovery/discovery_request.h"
 #include "net/broadcast_recv.h"
 #include "net/ipv4_address.h"
@@ -76,9 +77,12 @@ void RequestCycle::RemoveRange(HostRange range)
 
 void RequestCycle::PrintCardFailure(const NetworkCard& card, std::int32_t result)
 {
+    // The card's name and the error's words are the system's text: escaped,
+    // as a camera's name is, so no name can drive the terminal.
     std::fprintf(stderr, "request to %s on %s (%s/%d) not sent: %s\n",
-                 Ipv4Text(card.broadcast).c_str(), card.name.c_str(),
-                 Ipv4Text(card.address).c_str(), card.prefix, SendErrorText(result).c_str());
+                 Ipv4Text(card.broadcast).c_str(),
+                 EscapeForTerminal(RepairUtf8(card.name)).c_str(), Ipv4Text(card.address).c_str(),
+                 card.prefix, EscapeForTerminal(RepairUtf8(SendErrorText(result))).c_str());
     std::fflush(stderr);
 }
 
