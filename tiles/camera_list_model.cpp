@@ -71,7 +71,7 @@ std::optional<Tile> CameraListModel::SelectMoved(ListKey key, std::size_t pageRo
 {
     wxMutexLocker guard(lock);
     const std::optional<std::size_t> from = tiles.PlaceOf(tiles.Selected());
-    const std::optional<std::size_t> to = MovedPlace(from, tiles.Size(), key, pageRows);
+    const std::optional<std::size_t> to = MovedPlace(from, tiles.ShownSize(), key, pageRows);
     if (!to)
         return std::nullopt;
     const std::int32_t id = *tiles.IdAt(*to);
@@ -98,4 +98,23 @@ std::size_t CameraListModel::Size()
 {
     wxMutexLocker guard(lock);
     return tiles.Size();
+}
+
+std::vector<std::pair<std::int32_t, Tile>> CameraListModel::ShownInOrder()
+{
+    wxMutexLocker guard(lock);
+    return tiles.ShownInOrder();
+}
+
+void CameraListModel::Select(std::int32_t id)
+{
+    wxMutexLocker guard(lock);
+    tiles.Select(id);
+}
+
+std::int32_t CameraListModel::ShowOnly(std::optional<std::unordered_set<std::int32_t>> ids)
+{
+    wxMutexLocker guard(lock);
+    tiles.ShowOnly(std::move(ids));
+    return tiles.ContentHeight();
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -46,8 +47,15 @@ public:
     // the tile now selected; none for an empty list.
     std::optional<Tile> SelectMoved(ListKey key, std::size_t pageRows);
     std::optional<std::pair<std::int32_t, Tile>> SelectedTile();
+    // Every tile, and the tiles a filter shows, in display order.
     std::vector<std::pair<std::int32_t, Tile>> InOrder();
+    std::vector<std::pair<std::int32_t, Tile>> ShownInOrder();
     std::size_t Size();
+    // Interface thread: the selection as another view of the list moves
+    // it (-1 clears it), and the tiles a filter keeps (none: all); gives
+    // the list's new height in scroll units.
+    void Select(std::int32_t id);
+    std::int32_t ShowOnly(std::optional<std::unordered_set<std::int32_t>> ids);
 
 private:
     wxMutex lock;

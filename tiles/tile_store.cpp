@@ -77,6 +77,8 @@ bool TileStore::RemoveCamera(std::int32_t id)
     order.erase({&found->second, id});
     CountLines(found->second, -1);
     tiles.erase(found);
+    if (shown)
+        shown->erase(id);
     if (selectedId == id)
         selectedId = -1;
     changed = true;
@@ -95,7 +97,7 @@ void TileStore::Relayout()
 {
     // Places follow from the order; they are handed out when next asked for.
     placesDirty = true;
-    const int nextFreeTop = Margin + RowHeight * static_cast<int>(tiles.size());
+    const int nextFreeTop = Margin + RowHeight * static_cast<int>(ShownSize());
     contentHeight = (nextFreeTop + 99) / ScrollUnit + 1;
 }
 
@@ -106,6 +108,8 @@ void TileStore::EnsurePlaces()
     rows.clear();
     rows.reserve(order.size());
     for (const OrderKey& key : order) {
+        if (!IsShown(key.id))
+            continue;
         const int top = Margin + RowHeight * static_cast<int>(rows.size());
         key.tile->rect = TileRect{Margin, top, TileWidth, TileHeight};
         rows.push_back(key.id);
@@ -186,10 +190,23 @@ void TileStore::Select(std::int32_t id)
     }
 }
 
+void TileStore::ShowOnly(std::optional<std::unordered_set<std::int32_t>> ids)
+{
+    if (ids) {
+        for (auto id = ids->begin(); id != ids->end();)
+            id = tiles.count(*id) ? std::next(id) : ids->erase(id);
+    }
+    shown = std::move(ids);
+    if (!IsShown(selectedId))
+        Select(-1);
+    Relayout(); // the caller lays the window out; no sweep needs to
+
+}
+
 std::optional<std::size_t> TileStore::PlaceOf(std::int32_t id)
 {
     const Tile* tile = Find(id);
-    if (!tile)
+    if (!tile || !IsShown(id))
         return std::nullopt;
     return static_cast<std::size_t>((tile->rect.y - Margin) / RowHeight);
 }
@@ -209,5 +226,15 @@ std::vector<std::pair<std::int32_t, Tile>> TileStore::InOrder()
     ordered.reserve(order.size());
     for (const OrderKey& key : order)
         ordered.emplace_back(key.id, *key.tile);
+    return ordered;
+}
+
+std::vector<std::pair<std::int32_t, Tile>> TileStore::ShownInOrder()
+{
+    EnsurePlaces();
+    std::vector<std::pair<std::int32_t, Tile>> ordered;
+    ordered.reserve(rows.size());
+    for (const std::int32_t id : rows)
+        ordered.emplace_back(id, tiles.find(id)->second);
     return ordered;
 }

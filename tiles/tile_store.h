@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 // A tile's box in content pixels; left and top edges inside, right and
@@ -74,6 +75,13 @@ public:
     std::int32_t ContentHeight() const { return contentHeight; }
     std::size_t Size() const { return tiles.size(); }
 
+    // A filter's choice: only these tiles get places, in their usual order
+    // from the top; none shows every tile. The others stay in the store,
+    // unplaced, and a tile added later stays hidden until it is named. A
+    // selected tile that is hidden loses the selection.
+    void ShowOnly(std::optional<std::unordered_set<std::int32_t>> ids);
+    std::size_t ShownSize() const { return shown ? shown->size() : tiles.size(); }
+
     // The tile with its current place and selection; null for an unknown id.
     const Tile* Find(std::int32_t id);
     // Tiles, ascending by id, whose rectangle or label may meet the content
@@ -86,11 +94,12 @@ public:
     void Select(std::int32_t id);
     std::int32_t Selected() const { return selectedId; }
 
-    // Display order: the place of a tile from 0, the tile at a place, and
-    // every tile in that order.
+    // Display order: the place of a tile from 0 (none for a hidden one),
+    // the tile at a place, every tile in that order and the tiles shown.
     std::optional<std::size_t> PlaceOf(std::int32_t id);
     std::optional<std::int32_t> IdAt(std::size_t place);
     std::vector<std::pair<std::int32_t, Tile>> InOrder();
+    std::vector<std::pair<std::int32_t, Tile>> ShownInOrder();
 
     std::int32_t NextId() const { return nextId; }
 
@@ -104,6 +113,7 @@ private:
     };
 
     void Relayout();
+    bool IsShown(std::int32_t id) const { return !shown || shown->count(id) != 0; }
     void EnsurePlaces();
     void CountLines(const Tile& tile, int delta);
 
@@ -116,5 +126,6 @@ private:
     std::vector<std::int32_t> rows; // ids by place, once placesDirty is clear
     bool placesDirty = false;
     std::int32_t selectedId = -1;
+    std::optional<std::unordered_set<std::int32_t>> shown; // ids of tiles in the store
     std::map<int, int> labelLines; // label line count -> tiles with it
 };

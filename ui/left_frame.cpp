@@ -2,8 +2,10 @@
 
 #include "ui/about_dialog.h"
 #include "ui/browser_launch.h"
+#include "ui/camera_table_view.h"
 #include "ui/clipboard_text.h"
 #include "ui/diagnostics_dialog.h"
+#include "ui/native_access.h"
 #include "core/typed_requests.h"
 #include "registry/camera_registry.h"
 #include "tiles/camera_page.h"
@@ -20,13 +22,25 @@
 #include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
 #include <wx/textdlg.h>
 #include <wx/utils.h>
+
+namespace {
+constexpr int SashWidth = 6;
+constexpr int TableTickMs = 1000;
+} // namespace
 
 wxBEGIN_EVENT_TABLE(LeftFrame, wxScrolledWindow)
     EVT_PAINT(LeftFrame::OnPaint)
     EVT_SIZE(LeftFrame::OnSize)
     EVT_LEFT_DOWN(LeftFrame::OnLeftDown)
+    EVT_LEFT_UP(LeftFrame::OnLeftUp)
+    EVT_MOUSE_CAPTURE_LOST(LeftFrame::OnCaptureLost)
+    EVT_CHAR(LeftFrame::OnChar)
+    EVT_TIMER(ID_TableTimer, LeftFrame::OnTableTimer)
+    EVT_MENU(ID_SwitchView, LeftFrame::OnSwitchView)
     EVT_MOTION(LeftFrame::OnMotion)
     EVT_BUTTON(ID_About, LeftFrame::OnAbout)
     EVT_BUTTON(ID_DetectCamera, LeftFrame::OnDetectCamera)
@@ -56,7 +70,9 @@ LeftFrame::LeftFrame(wxWindow* parent, WebPane& page, TypedRequests& typedEntrie
       page(page),
       typedEntries(typedEntries),
       registry(registry),
-      diagnosis(std::move(diagnosis))
+      diagnosis(std::move(diagnosis)),
+      config(ConfigFilePath()),
+      tableTimer(this, ID_TableTimer)
 {
     aboutButton = new wxButton(this, ID_About, "About");
     detectButton = new wxButton(this, ID_DetectCamera, "Detect Camera");
@@ -64,11 +80,28 @@ LeftFrame::LeftFrame(wxWindow* parent, WebPane& page, TypedRequests& typedEntrie
     // from the first button goes back to it, as Tab came from it.
     aboutButton->Bind(wxEVT_KEY_DOWN, &LeftFrame::OnFirstButtonKey, this);
     SetBackgroundColour(PanelStyle::Background);
+
+    filterField = new wxTextCtrl(this, wxID_ANY);
+    filterField->SetHint("Filter cameras");
+    filterField->Hide();
+    SetAccessibleName(filterField, "Filter cameras");
+    filterField->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { ApplyFilter(); });
+    filterField->Bind(wxEVT_KEY_DOWN, &LeftFrame::OnFilterKey, this);
+
+    // After the window around is laid out, which gives half its width.
+    if (KeptListView(config) == ListView::Table)
+        CallAfter([this] { ShowView(ListView::Table); });
 }
 
 void LeftFrame::Relayout(std::int32_t contentHeight)
 {
     wxASSERT(wxIsMainThread());
+    if (Filtering() || view == ListView::Table)
+        contentHeight = RefreshCameras();
+    if (view == ListView::Table) {
+        Refresh(false);
+        return;
+    }
     // The view stays where the user left it.
     const int kept = KeptScrollPosition(GetViewStart().y, contentHeight, GetClientSize().y);
     SetScrollbars(0, TileStore::ScrollUnit, 0, contentHeight, 0, kept);
@@ -85,13 +118,18 @@ void LeftFrame::RequestRepaint()
     if (!repaintQueued.exchange(true)) {
         CallAfter([this] {
             repaintQueued = false;
-            Refresh(false);
+            // A name or a place changed: a filter may keep other cameras now.
+            if (Filtering() || view == ListView::Table)
+                Relayout(0);
+            else
+                Refresh(false);
         });
     }
 }
 
 void LeftFrame::OnSize(wxSizeEvent&)
 {
+    LayoutViews();
     Refresh(true);
 }
 
@@ -109,13 +147,21 @@ int LeftFrame::BarTop() const
     return GetSize().y - aboutButton->GetSize().y - PanelStyle::BarPadding;
 }
 
+int LeftFrame::ListBottom() const
+{
+    if (view == ListView::Tiles && filterField->IsShown())
+        return BarTop() - filterField->GetSize().y;
+    return BarTop();
+}
+
 void LeftFrame::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
     PrepareDC(dc);
     const wxRect update = GetUpdateRegion().GetBox();
     const wxPoint top = CalcUnscrolledPosition(update.GetTopLeft());
-    DrawTiles(dc, tiles.TilesMeeting(top.y, top.y + update.height, dc.GetCharHeight()));
+    if (view == ListView::Tiles)
+        DrawTiles(dc, tiles.TilesMeeting(top.y, top.y + update.height, dc.GetCharHeight()));
 
     // The bar and the buttons keep to the window, whatever the scroll.
     const wxSize size = GetSize();
@@ -133,6 +179,9 @@ void LeftFrame::OnPaint(wxPaintEvent&)
     detectButton->SetSize(buttonWidth, buttonHeight);
     aboutButton->Move(PanelStyle::ButtonSideInset, buttonTop);
     detectButton->Move(size.x - buttonWidth - PanelStyle::ButtonSideInset, buttonTop);
+    // A scroll moves the children with the tiles.
+    if (view == ListView::Tiles && filterField->IsShown())
+        filterField->Move(0, ListBottom());
 }
 
 void LeftFrame::TakeKeyboardFocus()
@@ -155,6 +204,13 @@ void LeftFrame::OnFirstButtonKey(wxKeyEvent& event)
 
 void LeftFrame::OnLeftDown(wxMouseEvent& event)
 {
+    if (view == ListView::Table) {
+        if (OverSash(event.GetPosition())) {
+            draggingSash = true;
+            CaptureMouse();
+        }
+        return;
+    }
     TakeKeyboardFocus();
     HideDetails();
     const wxPoint point = CalcUnscrolledPosition(event.GetPosition());
@@ -176,6 +232,13 @@ void LeftFrame::OpenPage(std::int32_t id, const Tile& tile)
 
 void LeftFrame::OnMotion(wxMouseEvent& event)
 {
+    if (view == ListView::Table) {
+        if (draggingSash)
+            SetPaneWidth(event.GetPosition().x + SashWidth / 2);
+        SetCursor(wxCursor(draggingSash || OverSash(event.GetPosition()) ? wxCURSOR_SIZEWE
+                                                                        : wxCURSOR_ARROW));
+        return;
+    }
     const wxPoint point = CalcUnscrolledPosition(event.GetPosition());
     const bool overTile = tiles.HitTest(point.x, point.y).has_value();
     SetCursor(wxCursor(overTile ? wxCURSOR_HAND : wxCURSOR_ARROW));
@@ -190,8 +253,8 @@ void LeftFrame::OnLeaveWindow(wxMouseEvent& event)
 
 std::optional<std::int32_t> LeftFrame::TileAt(const wxPoint& point)
 {
-    // The bar covers the tiles that pass beneath it.
-    if (point.x < 0 || point.y < 0 || point.y >= BarTop())
+    // The bar covers the tiles that pass beneath it, and so does the filter.
+    if (view != ListView::Tiles || point.x < 0 || point.y < 0 || point.y >= ListBottom())
         return std::nullopt;
     const wxPoint content = CalcUnscrolledPosition(point);
     return tiles.HitTest(content.x, content.y);
@@ -238,15 +301,8 @@ void LeftFrame::OnKeyDown(wxKeyEvent& event)
 {
     const int key = event.GetKeyCode();
     const int modifiers = event.GetModifiers();
-    if (modifiers == wxMOD_CONTROL && key == 'C') {
-        CopySelectedAddress();
+    if (HandleCommonKey(event))
         return;
-    }
-    if (modifiers == wxMOD_CONTROL && key == 'D') {
-        wxCommandEvent open;
-        OnDiagnostics(open);
-        return;
-    }
     if (modifiers != wxMOD_NONE) {
         event.Skip();
         return;
@@ -290,7 +346,7 @@ void LeftFrame::OnKeyDown(wxKeyEvent& event)
 
 void LeftFrame::MoveSelection(ListKey key)
 {
-    const int barTop = BarTop();
+    const int barTop = ListBottom();
     if (const std::optional<Tile> tile = tiles.SelectMoved(key, RowsPerPage(barTop)))
         ScrollToTile(tile->rect);
     Refresh(false);
@@ -299,7 +355,7 @@ void LeftFrame::MoveSelection(ListKey key)
 void LeftFrame::ScrollToTile(const TileRect& rect)
 {
     const int position = GetViewStart().y;
-    const int wanted = ScrollToShow(position, BarTop(), rect.y, rect.y + rect.height);
+    const int wanted = ScrollToShow(position, ListBottom(), rect.y, rect.y + rect.height);
     if (wanted != position)
         Scroll(-1, wanted);
 }
@@ -349,6 +405,9 @@ void LeftFrame::ShowContextMenu(const wxPoint& at, const std::optional<Tile>& ti
         menu.AppendSeparator();
     menu.Append(ID_TypedAddresses, wxString::FromUTF8("Typed Addresses\xe2\x80\xa6"));
     menu.Append(ID_Diagnostics, wxString::FromUTF8("Diagnostics\xe2\x80\xa6"));
+    menu.AppendSeparator();
+    menu.Append(ID_SwitchView,
+                view == ListView::Tiles ? "Show as Table\tCtrl+T" : "Show as Tiles\tCtrl+T");
     PopupMenu(&menu, at);
 }
 
@@ -365,6 +424,11 @@ std::optional<CameraSnapshot> LeftFrame::SelectedCamera()
 }
 
 void LeftFrame::OnOpenPage(wxCommandEvent&)
+{
+    OpenSelected();
+}
+
+void LeftFrame::OpenSelected()
 {
     // The tile may have gone while the menu was open: then so has the
     // selection.
@@ -396,7 +460,14 @@ void LeftFrame::CopySelectedAddress()
 
 void LeftFrame::OnCopyAllCameras(wxCommandEvent&)
 {
-    CopyToClipboard(CameraTableText(CameraTableRows(tiles.InOrder(), registry.Snapshot())));
+    // The cameras shown, in the order shown.
+    if (view == ListView::Table) {
+        RefreshCameras();
+        CopyToClipboard(CameraTableText(rows.CopiedRows()));
+        return;
+    }
+    CopyToClipboard(
+        CameraTableText(CameraTableRows(tiles.ShownInOrder(), registry.Snapshot())));
 }
 
 void LeftFrame::OnTypedAddresses(wxCommandEvent&)
@@ -457,4 +528,310 @@ void LeftFrame::AcceptEntry(const wxString& typed)
     case EntryKind::Nothing:
         break;
     }
+}
+
+bool LeftFrame::HandleCommonKey(const wxKeyEvent& event)
+{
+    // The list's own keys, the same in both views.
+    const int key = event.GetKeyCode();
+    const int modifiers = event.GetModifiers();
+    if (modifiers == wxMOD_CONTROL && key == 'C') {
+        CopySelectedAddress();
+        return true;
+    }
+    if (modifiers == wxMOD_CONTROL && key == 'D') {
+        wxCommandEvent open;
+        OnDiagnostics(open);
+        return true;
+    }
+    if (modifiers == wxMOD_CONTROL && key == 'T') {
+        ShowView(view == ListView::Tiles ? ListView::Table : ListView::Tiles);
+        return true;
+    }
+    if (modifiers == wxMOD_NONE && key == WXK_ESCAPE && filterField->IsShown()) {
+        CloseFilter();
+        return true;
+    }
+    return false;
+}
+
+void LeftFrame::OnSwitchView(wxCommandEvent&)
+{
+    ShowView(view == ListView::Tiles ? ListView::Table : ListView::Tiles);
+}
+
+void LeftFrame::ShowView(ListView wanted)
+{
+    if (wanted == view)
+        return;
+    HideDetails();
+    view = wanted;
+    if (view == ListView::Table) {
+        if (!table) {
+            table = new CameraTableView(this, rows);
+            TurnOffNativeSearch(table);
+            table->Bind(wxEVT_KEY_DOWN, &LeftFrame::OnTableKey, this);
+            table->Bind(wxEVT_CHAR, &LeftFrame::OnTableChar, this);
+            table->Bind(wxEVT_DATAVIEW_ITEM_ACTIVATED, &LeftFrame::OnTableActivated, this);
+            table->Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, &LeftFrame::OnTableSelection, this);
+            table->Bind(wxEVT_DATAVIEW_ITEM_CONTEXT_MENU, &LeftFrame::OnTableMenu, this);
+            table->Bind(wxEVT_DATAVIEW_COLUMN_SORTED, &LeftFrame::OnTableSorted, this);
+        }
+        // The table does its own scrolling.
+        Scroll(0, 0);
+        SetScrollbars(0, 0, 0, 0);
+        RefreshCameras();
+        table->Show();
+        const int needed = std::max(table->WidthNeeded() + SashWidth, PanelStyle::PanelWidth);
+        SetPaneWidth(chosenWidth > 0 ? chosenWidth : needed);
+        tableTimer.Start(TableTickMs);
+        table->SetFocus();
+    } else {
+        tableTimer.Stop();
+        if (table)
+            table->Hide();
+        SetCursor(wxCursor(wxCURSOR_ARROW));
+        SetMinSize(wxSize(PanelStyle::PanelWidth, PanelStyle::PanelInitialHeight));
+        if (wxSizer* around = GetContainingSizer())
+            around->SetItemMinSize(this, PanelStyle::PanelWidth, PanelStyle::PanelInitialHeight);
+        GetParent()->Layout();
+        Relayout(tiles.ShowOnly(rows.ShownTiles()));
+        if (const auto selected = tiles.SelectedTile())
+            ScrollToTile(selected->second.rect);
+        TakeKeyboardFocus();
+    }
+    LayoutViews();
+    Refresh(true);
+    const std::string problem = KeepListView(config, view);
+    if (!problem.empty())
+        wxLogDebug("view choice not kept: %s", problem);
+}
+
+void LeftFrame::SetPaneWidth(int width)
+{
+    // Up to half the window; no narrower than the tiles.
+    const int half = GetParent()->GetClientSize().x / 2;
+    width = std::max(PanelStyle::PanelWidth, std::min(width, half));
+    if (width == GetSize().x)
+        return;
+    if (draggingSash)
+        chosenWidth = width;
+    SetMinSize(wxSize(width, PanelStyle::PanelInitialHeight));
+    if (wxSizer* around = GetContainingSizer())
+        around->SetItemMinSize(this, width, PanelStyle::PanelInitialHeight);
+    GetParent()->Layout();
+}
+
+bool LeftFrame::OverSash(const wxPoint& point) const
+{
+    return view == ListView::Table && point.x >= GetClientSize().x - SashWidth
+           && point.y < BarTop();
+}
+
+void LeftFrame::OnLeftUp(wxMouseEvent&)
+{
+    if (draggingSash) {
+        draggingSash = false;
+        if (HasCapture())
+            ReleaseMouse();
+    }
+}
+
+void LeftFrame::OnCaptureLost(wxMouseCaptureLostEvent&)
+{
+    draggingSash = false;
+}
+
+void LeftFrame::LayoutViews()
+{
+    const wxSize size = GetClientSize();
+    const int fieldHeight = filterField->GetBestSize().y;
+    if (view == ListView::Table) {
+        int top = 0;
+        if (filterField->IsShown()) {
+            filterField->SetSize(0, 0, size.x - SashWidth, fieldHeight);
+            top = fieldHeight;
+        }
+        if (table)
+            table->SetSize(0, top, std::max(0, size.x - SashWidth), std::max(0, BarTop() - top));
+    } else if (filterField->IsShown()) {
+        filterField->SetSize(0, BarTop() - fieldHeight, size.x, fieldHeight);
+    }
+}
+
+bool LeftFrame::Filtering() const
+{
+    return filterField->IsShown() && !filterField->IsEmpty();
+}
+
+std::int32_t LeftFrame::RefreshCameras()
+{
+    rows.Take(TableCameras(tiles.InOrder(), registry.Snapshot()));
+    const std::int32_t height = tiles.ShowOnly(rows.ShownTiles());
+    if (table && view == ListView::Table) {
+        const auto selected = tiles.SelectedTile();
+        table->RowsChanged(NowSeconds(), selected ? selected->first : -1);
+    }
+    return height;
+}
+
+void LeftFrame::OnChar(wxKeyEvent& event)
+{
+    // Typing over the tiles starts a filter; the toolkit has the rest.
+    const wxChar typed = event.GetUnicodeKey();
+    if (view == ListView::Tiles && typed >= ' ' && typed != 0x7F
+        && (event.GetModifiers() & (wxMOD_CONTROL | wxMOD_ALT)) == 0)
+        OpenFilter(wxString(typed));
+    else
+        event.Skip();
+}
+
+void LeftFrame::OnTableChar(wxKeyEvent& event)
+{
+    const wxChar typed = event.GetUnicodeKey();
+    if (typed > ' ' && typed != 0x7F && (event.GetModifiers() & (wxMOD_CONTROL | wxMOD_ALT)) == 0)
+        OpenFilter(wxString(typed));
+    else
+        event.Skip();
+}
+
+void LeftFrame::OpenFilter(const wxString& typed)
+{
+    HideDetails();
+    const bool opening = !filterField->IsShown();
+    if (opening) {
+        // The tiles need the serials, which only the registry holds.
+        if (view == ListView::Tiles)
+            rows.Take(TableCameras(tiles.InOrder(), registry.Snapshot()));
+        filterField->ChangeValue(wxString());
+        filterField->Show();
+        LayoutViews();
+    }
+    filterField->SetFocus();
+    filterField->AppendText(typed); // its text event filters
+    Refresh(false);
+}
+
+void LeftFrame::CloseFilter()
+{
+    filterField->ChangeValue(wxString());
+    filterField->Hide();
+    ApplyFilter();
+    LayoutViews();
+    if (view == ListView::Table)
+        table->SetFocus();
+    else
+        TakeKeyboardFocus();
+    Refresh(true);
+}
+
+void LeftFrame::ApplyFilter()
+{
+    rows.Filter(CameraFilter(filterField->IsShown() ? filterField->GetValue() : wxString()));
+    const std::int32_t height = tiles.ShowOnly(rows.ShownTiles());
+    if (view == ListView::Table) {
+        const auto selected = tiles.SelectedTile();
+        table->RowsChanged(NowSeconds(), selected ? selected->first : -1);
+        return;
+    }
+    // Filtered tiles are laid out from the top.
+    Scroll(0, 0);
+    Relayout(height);
+}
+
+void LeftFrame::OnFilterKey(wxKeyEvent& event)
+{
+    // The field keeps the text keys; the list's keys still move over the
+    // cameras shown.
+    if (HandleCommonKey(event) && event.GetKeyCode() != 'C')
+        return;
+    if (event.GetModifiers() != wxMOD_NONE) {
+        event.Skip();
+        return;
+    }
+    std::optional<ListKey> move;
+    switch (event.GetKeyCode()) {
+    case WXK_UP:
+        move = ListKey::Previous;
+        break;
+    case WXK_DOWN:
+        move = ListKey::Next;
+        break;
+    case WXK_PAGEUP:
+        move = ListKey::PageUp;
+        break;
+    case WXK_PAGEDOWN:
+        move = ListKey::PageDown;
+        break;
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER:
+        OpenSelected();
+        return;
+    default:
+        event.Skip();
+        return;
+    }
+    if (view == ListView::Table)
+        MoveTableSelection(*move);
+    else
+        MoveSelection(*move);
+}
+
+void LeftFrame::MoveTableSelection(ListKey key)
+{
+    const std::optional<std::size_t> to =
+        MovedPlace(table->SelectedRow(), rows.Size(), key, table->RowsPerPage());
+    if (!to)
+        return;
+    table->SelectRow(*to);
+    tiles.Select(rows.Row(*to).tileId);
+}
+
+void LeftFrame::OnTableKey(wxKeyEvent& event)
+{
+    if (!HandleCommonKey(event))
+        event.Skip();
+}
+
+void LeftFrame::OnTableActivated(wxDataViewEvent& event)
+{
+    // As a click on a tile does.
+    if (const std::optional<std::size_t> row = table->RowOfItem(event.GetItem())) {
+        const std::int32_t id = rows.Row(*row).tileId;
+        tiles.Select(id);
+        if (const std::optional<Tile> tile = tiles.Find(id))
+            OpenPage(id, *tile);
+    }
+}
+
+void LeftFrame::OnTableSelection(wxDataViewEvent&)
+{
+    const std::optional<std::size_t> row = table->SelectedRow();
+    tiles.Select(row ? rows.Row(*row).tileId : -1);
+}
+
+void LeftFrame::OnTableMenu(wxDataViewEvent& event)
+{
+    std::optional<Tile> tile;
+    if (const std::optional<std::size_t> row = table->RowOfItem(event.GetItem())) {
+        const std::int32_t id = rows.Row(*row).tileId;
+        tiles.Select(id);
+        table->SelectRow(*row);
+        tile = tiles.Find(id);
+    }
+    ShowContextMenu(ScreenToClient(wxGetMousePosition()), tile);
+}
+
+void LeftFrame::OnTableSorted(wxDataViewEvent& event)
+{
+    if (const wxDataViewColumn* column = event.GetDataViewColumn()) {
+        rows.SortBy(CameraTableView::ColumnOf(column), column->IsSortOrderAscending());
+        const auto selected = tiles.SelectedTile();
+        table->RowsChanged(NowSeconds(), selected ? selected->first : -1);
+    }
+}
+
+void LeftFrame::OnTableTimer(wxTimerEvent&)
+{
+    RefreshCameras();
 }

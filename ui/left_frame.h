@@ -1,17 +1,25 @@
 #pragma once
 
+#include "config/config_file.h"
 #include "registry/camera_registry.h"
+#include "tiles/camera_filter.h"
 #include "tiles/camera_list_model.h"
+#include "tiles/table_rows.h"
+#include "ui/list_view_choice.h"
 
 #include <wx/scrolwin.h>
+#include <wx/timer.h>
 
 #include <atomic>
 #include <functional>
 #include <optional>
 
+class CameraTableView;
 class TypedRequests;
 class WebPane;
 class wxButton;
+class wxDataViewEvent;
+class wxTextCtrl;
 
 enum {
     ID_About = 6000,
@@ -24,6 +32,8 @@ enum {
     ID_TypedAddresses = 6006,
     ID_Diagnostics = 6007,
     ID_ForgetCertificate = 6008,
+    ID_SwitchView = 6009,
+    ID_TableTimer = 6010,
 };
 
 // The left pane: one tile per camera over a dark background, and a bar with
@@ -33,6 +43,8 @@ enum {
 // A tile's page opens in the web pane beside it.
 // The registry itself is read for what the tiles do not hold (serials, the
 // times of last answers).
+// The same cameras show as a table instead when the user asks (the choice
+// is kept), and typing over either view filters them.
 class LeftFrame : public wxScrolledWindow {
 public:
     // diagnosis gives the Diagnostics dialog's text, on the interface thread.
@@ -57,6 +69,10 @@ public:
     void OnTypedAddresses(wxCommandEvent& event);
     void OnDiagnostics(wxCommandEvent& event);
     void OnForgetCertificate(wxCommandEvent& event);
+    void OnSwitchView(wxCommandEvent& event);
+    void OnLeftUp(wxMouseEvent& event);
+    void OnCaptureLost(wxMouseCaptureLostEvent& event);
+    void OnChar(wxKeyEvent& event);
     // The camera of the tile selected, as the registry has it now.
     std::optional<CameraSnapshot> SelectedCamera();
 
@@ -86,6 +102,31 @@ private:
     void HideDetails();
     void HideMovedDetails();
     int BarTop() const;
+    // Where the tiles stop: the bar, or the filter field over the list's foot.
+    int ListBottom() const;
+
+    // The table view and the filter. Refresh... reads the cameras again
+    // when the table or a filter needs them, and gives the tiles' height.
+    void ShowView(ListView wanted);
+    std::int32_t RefreshCameras();
+    bool Filtering() const;
+    void OpenFilter(const wxString& typed);
+    void CloseFilter();
+    void ApplyFilter();
+    void LayoutViews();
+    void SetPaneWidth(int width);
+    bool OverSash(const wxPoint& point) const;
+    void MoveTableSelection(ListKey key);
+    void OpenSelected();
+    bool HandleCommonKey(const wxKeyEvent& event);
+    void OnFilterKey(wxKeyEvent& event);
+    void OnTableKey(wxKeyEvent& event);
+    void OnTableChar(wxKeyEvent& event);
+    void OnTableActivated(wxDataViewEvent& event);
+    void OnTableSelection(wxDataViewEvent& event);
+    void OnTableMenu(wxDataViewEvent& event);
+    void OnTableSorted(wxDataViewEvent& event);
+    void OnTableTimer(wxTimerEvent& event);
 
     CameraListModel tiles;
     WebPane& page;
@@ -97,6 +138,15 @@ private:
     std::atomic<bool> repaintQueued{false};
     wxString detailsShown; // the tooltip's text, empty while there is none
     std::optional<std::int32_t> detailsTile; // the tile it is about
+
+    const ConfigFile config;
+    ListView view = ListView::Tiles;
+    CameraTableView* table = nullptr; // made on the first switch
+    wxTextCtrl* filterField;
+    TableRows rows;
+    wxTimer tableTimer; // the ages in the table, once a second
+    int chosenWidth = 0; // the table view's width as the sash left it; 0: as needed
+    bool draggingSash = false;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -1,0 +1,189 @@
+#include "tiles/table_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+AddressSlots Slots(std::string a0, std::int64_t seen0 = 0, std::string a1 = "",
+                   std::int64_t seen1 = -1)
+{
+    return {AddressSlot{std::move(a0), seen0, std::nullopt},
+            AddressSlot{std::move(a1), seen1, std::nullopt}};
+}
+
+std::vector<wxString> Names(const TableRows& rows)
+{
+    std::vector<wxString> names;
+    for (std::size_t i = 0; i < rows.Size(); ++i)
+        names.push_back(rows.Row(i).name);
+    return names;
+}
+
+std::vector<std::int32_t> Ids(const std::vector<std::pair<std::int32_t, Tile>>& tiles)
+{
+    std::vector<std::int32_t> ids;
+    for (const auto& entry : tiles)
+        ids.push_back(entry.first);
+    return ids;
+}
+
+// Five cameras as the registry and the tiles would hold them.
+struct Site {
+    TileStore store;
+    std::vector<CameraSnapshot> cameras;
+
+    std::int32_t Add(const std::string& serial, const std::string& name,
+                     const std::string& location, const AddressSlots& slots)
+    {
+        const std::int32_t id =
+            store.AddCamera(wxString::FromUTF8(name), slots, wxString::FromUTF8(location));
+        cameras.push_back({serial, name, location, slots, id, cameras.size()});
+        return id;
+    }
+
+    Site()
+    {
+        Add("KV-1", "Lobby east", "Ground floor", Slots("10.0.0.100", 50));
+        Add("KV-2", "Dock", "Yard", Slots("10.0.0.2", 90, "10.1.0.2", 95));
+        Add("KV-3", "Stairs", "LOBBY", Slots("10.0.0.10", 70));
+        Add("KV-LOB", "Roof", "Top", Slots("10.0.0.94", 60));
+        Add("KV-5", "H\xc3\xa4ll", "West", Slots("", -1, "10.0.0.115", 80));
+    }
+
+    TableRows Rows()
+    {
+        TableRows rows;
+        rows.Take(TableCameras(store.InOrder(), cameras));
+        return rows;
+    }
+};
+
+TEST(TableCameras, JoinTheTilesWithSerialsAndTheLatestAnswer)
+{
+    Site site;
+    const std::vector<TableCamera> table = TableCameras(site.store.InOrder(), site.cameras);
+    ASSERT_EQ(table.size(), 5u);
+    // The tiles' order, not the registry's.
+    EXPECT_EQ(table[0].name, "Dock");
+    EXPECT_EQ(table[0].serial, "KV-2");
+    EXPECT_EQ(table[0].lastSeen, 95); // the later of its two addresses
+    EXPECT_EQ(table[0].addresses[1], "10.1.0.2");
+    EXPECT_EQ(table[1].name, wxString::FromUTF8("H\xc3\xa4ll"));
+    EXPECT_EQ(table[1].lastSeen, 80); // an empty slot's time does not count
+
+    // A tile the registry no longer holds still shows, with no serial.
+    site.cameras.erase(site.cameras.begin());
+    const std::vector<TableCamera> later = TableCameras(site.store.InOrder(), site.cameras);
+    ASSERT_EQ(later.size(), 5u);
+    EXPECT_EQ(later[2].name, "Lobby east");
+    EXPECT_EQ(later[2].serial, "");
+    EXPECT_EQ(later[2].lastSeen, -1);
+}
+
+TEST(TableRows, HeaderClicksSortAndReverseAndTheFilterKeepsTheOrder)
+{
+    Site site;
+    TableRows rows = site.Rows();
+    EXPECT_EQ(Names(rows),
+              (std::vector<wxString>{"Dock", wxString::FromUTF8("H\xc3\xa4ll"), "Lobby east",
+                                     "Roof", "Stairs"}));
+    EXPECT_FALSE(rows.SortColumn());
+
+    EXPECT_TRUE(rows.SortBy(TableColumn::Address));
+    // An empty first address sorts last.
+    EXPECT_EQ(Names(rows),
+              (std::vector<wxString>{"Dock", "Stairs", "Roof", "Lobby east",
+                                     wxString::FromUTF8("H\xc3\xa4ll")}));
+    EXPECT_FALSE(rows.SortBy(TableColumn::Address));
+    EXPECT_EQ(rows.Row(0).name, wxString::FromUTF8("H\xc3\xa4ll"));
+    // Another column starts ascending: the youngest answer first.
+    EXPECT_TRUE(rows.SortBy(TableColumn::LastSeen));
+    EXPECT_EQ(rows.Row(0).name, "Dock");
+
+    // Name, location or serial, case-insensitively; the sort stays.
+    rows.Filter(CameraFilter("lob"));
+    EXPECT_EQ(Names(rows), (std::vector<wxString>{"Stairs", "Roof", "Lobby east"}));
+    EXPECT_EQ(rows.RowOf(site.store.IdAt(4).value()), 0u); // Stairs
+    EXPECT_EQ(rows.RowOf(site.store.IdAt(0).value()), std::nullopt); // Dock, filtered out
+
+    // New cameras keep the filter and the sort.
+    site.Add("KV-6", "Lobby west", "", Slots("10.0.0.1", 10));
+    rows.Take(TableCameras(site.store.InOrder(), site.cameras));
+    EXPECT_EQ(Names(rows), (std::vector<wxString>{"Stairs", "Roof", "Lobby east", "Lobby west"}));
+
+    rows.SortBy(TableColumn::Address, true);
+    EXPECT_EQ(Names(rows), (std::vector<wxString>{"Lobby west", "Stairs", "Roof", "Lobby east"}));
+
+    rows.Filter(CameraFilter(wxString::FromUTF8("H\xc3\x84LL")));
+    EXPECT_EQ(Names(rows), (std::vector<wxString>{wxString::FromUTF8("H\xc3\xa4ll")}));
+    rows.Filter(CameraFilter("nothing like it"));
+    EXPECT_EQ(rows.Size(), 0u);
+    ASSERT_TRUE(rows.ShownTiles());
+    EXPECT_TRUE(rows.ShownTiles()->empty());
+    rows.Filter(CameraFilter());
+    EXPECT_EQ(rows.Size(), 6u);
+    EXPECT_FALSE(rows.ShownTiles()); // no filter: every tile
+}
+
+TEST(TableRows, CopiedRowsAreTheRowsShownInTheirOrder)
+{
+    Site site;
+    TableRows rows = site.Rows();
+    rows.SortBy(TableColumn::Address, false);
+    rows.Filter(CameraFilter("0.0.1"));
+    const std::vector<CameraTableRow> copied = rows.CopiedRows();
+    ASSERT_EQ(copied.size(), 3u);
+    // As the tiles' copy does: an empty first slot gives its place to the other.
+    EXPECT_EQ(copied[0].name, wxString::FromUTF8("H\xc3\xa4ll"));
+    EXPECT_EQ(copied[0].address, "10.0.0.115");
+    EXPECT_EQ(copied[0].address2, "");
+    EXPECT_EQ(copied[1].name, "Lobby east");
+    EXPECT_EQ(copied[2].name, "Stairs");
+    EXPECT_EQ(copied[2].serial, "KV-3");
+}
+
+TEST(TileStoreFilter, ShownTilesTakePlacesFromTheTopInTheirOrder)
+{
+    Site site;
+    TableRows rows = site.Rows();
+    const std::int32_t dock = *site.store.IdAt(0);
+    const std::int32_t stairs = *site.store.IdAt(4);
+    const std::int32_t lobby = *site.store.IdAt(2);
+    site.store.Select(dock);
+    const std::int32_t allHeight = site.store.ContentHeight();
+
+    rows.Filter(CameraFilter("lob"));
+    site.store.ShowOnly(rows.ShownTiles());
+    EXPECT_EQ(Ids(site.store.ShownInOrder()),
+              (std::vector<std::int32_t>{lobby, *site.store.IdAt(1), stairs}));
+    EXPECT_EQ(site.store.ShownSize(), 3u);
+    EXPECT_EQ(site.store.Size(), 5u); // the others are still there
+    EXPECT_EQ(site.store.InOrder().size(), 5u);
+    EXPECT_EQ(site.store.Find(lobby)->rect.y, TileStore::Margin);
+    EXPECT_EQ(site.store.PlaceOf(stairs), 2u);
+    EXPECT_EQ(site.store.PlaceOf(dock), std::nullopt);
+    EXPECT_EQ(site.store.Selected(), -1); // the selection was filtered out
+    EXPECT_LT(site.store.ContentHeight(), allHeight);
+    // Hit tests and drawing see only the tiles shown.
+    EXPECT_EQ(site.store.HitTest(20, TileStore::Margin + 2 * TileStore::RowHeight + 5), stairs);
+    EXPECT_EQ(site.store.HitTest(20, TileStore::Margin + 3 * TileStore::RowHeight + 5),
+              std::nullopt);
+    EXPECT_EQ(site.store.TilesMeeting(0, 10000, 15).size(), 3u);
+
+    // A shown tile that goes leaves the filter; a new one waits to be named.
+    site.store.RemoveCamera(lobby);
+    site.store.AddCamera("Lobby north", Slots("10.0.0.7"), "");
+    EXPECT_EQ(site.store.ShownSize(), 2u);
+    EXPECT_EQ(site.store.ShownInOrder().front().first, *site.store.IdAt(0));
+    EXPECT_EQ(site.store.ShownInOrder().back().first, stairs);
+
+    site.store.ShowOnly(std::nullopt);
+    EXPECT_EQ(site.store.ShownSize(), 5u);
+    EXPECT_EQ(site.store.ContentHeight(), allHeight);
+    EXPECT_EQ(site.store.PlaceOf(dock), 0u);
+}
+
+} // namespace

@@ -1,0 +1,148 @@
+#include "ui/camera_table_view.h"
+
+#include "tiles/table_order.h"
+
+#include <wx/dcclient.h>
+#include <wx/settings.h>
+
+#include <algorithm>
+
+namespace {
+// The columns shown; the card and its note join them once the registry
+// knows them.
+constexpr TableColumn Shown[] = {TableColumn::Name,    TableColumn::Location,
+                                 TableColumn::Address, TableColumn::Address2,
+                                 TableColumn::Serial,  TableColumn::LastSeen};
+constexpr int CellPadding = 16;
+// Rows measured for the columns' widths: enough for a site's usual texts,
+// few enough that 20,000 cameras cost no pause.
+constexpr std::size_t MeasuredRows = 500;
+} // namespace
+
+class CameraTableView::Model : public wxDataViewVirtualListModel {
+public:
+    explicit Model(const TableRows& rows) : wxDataViewVirtualListModel(0), rows(rows) {}
+
+    unsigned int GetColumnCount() const override { return TableColumnCount; }
+    wxString GetColumnType(unsigned int) const override { return "string"; }
+
+    void GetValueByRow(wxVariant& value, unsigned int row, unsigned int col) const override
+    {
+        if (row >= rows.Size()) {
+            value = wxString();
+            return;
+        }
+        value = TableCellText(rows.Row(row), static_cast<TableColumn>(col), now);
+    }
+    bool SetValueByRow(const wxVariant&, unsigned int, unsigned int) override { return false; }
+
+    std::int64_t now = 0;
+
+private:
+    const TableRows& rows;
+};
+
+CameraTableView::CameraTableView(wxWindow* parent, const TableRows& rows)
+    : wxDataViewCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                     wxDV_SINGLE | wxDV_ROW_LINES),
+      model(new Model(rows)),
+      rows(rows)
+{
+    AssociateModel(model);
+    model->DecRef();
+    for (const TableColumn column : Shown) {
+        wxDataViewColumn* shown = AppendTextColumn(
+            TableColumnTitle(column), static_cast<unsigned int>(column), wxDATAVIEW_CELL_INERT, 80,
+            wxALIGN_LEFT, wxDATAVIEW_COL_SORTABLE | wxDATAVIEW_COL_RESIZABLE);
+        shown->SetMinWidth(40);
+        widths.push_back(0);
+    }
+    FitColumns();
+}
+
+TableColumn CameraTableView::ColumnOf(const wxDataViewColumn* column)
+{
+    return static_cast<TableColumn>(column->GetModelColumn());
+}
+
+void CameraTableView::FitColumns()
+{
+    wxClientDC dc(this);
+    dc.SetFont(GetFont());
+    const std::size_t measured = std::min(rows.Size(), MeasuredRows);
+    for (unsigned int i = 0; i < GetColumnCount(); ++i) {
+        wxDataViewColumn* column = GetColumn(i);
+        const TableColumn which = ColumnOf(column);
+        int width = dc.GetTextExtent(TableColumnTitle(which)).x + 2 * CellPadding;
+        for (std::size_t row = 0; row < measured; ++row) {
+            const wxString text = TableCellText(rows.Row(row), which, model->now);
+            width = std::max(width, dc.GetTextExtent(text).x + CellPadding);
+        }
+        // The toolkit tells a column's width only once it is drawn.
+        if (width > widths[i]) {
+            widths[i] = width;
+            column->SetWidth(width);
+        }
+    }
+}
+
+int CameraTableView::WidthNeeded() const
+{
+    int width = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this) + 4;
+    for (const int column : widths)
+        width += column;
+    return width;
+}
+
+void CameraTableView::RowsChanged(std::int64_t now, std::int32_t selectedTile)
+{
+    model->now = now;
+    if (model->GetCount() != rows.Size())
+        model->Reset(static_cast<unsigned int>(rows.Size()));
+    else
+        Refresh(false);
+    FitColumns();
+    const std::optional<std::size_t> row = rows.RowOf(selectedTile);
+    if (!row) {
+        if (GetSelectedItemsCount() > 0)
+            UnselectAll();
+        return;
+    }
+    if (SelectedRow() != row)
+        SelectRow(*row);
+}
+
+void CameraTableView::Tick(std::int64_t now)
+{
+    model->now = now;
+    Refresh(false);
+}
+
+std::optional<std::size_t> CameraTableView::RowOfItem(const wxDataViewItem& item) const
+{
+    if (!item.IsOk())
+        return std::nullopt;
+    const unsigned int row = model->GetRow(item);
+    if (row >= rows.Size())
+        return std::nullopt;
+    return row;
+}
+
+std::optional<std::size_t> CameraTableView::SelectedRow() const
+{
+    return RowOfItem(GetSelection());
+}
+
+void CameraTableView::SelectRow(std::size_t row)
+{
+    const wxDataViewItem item = model->GetItem(static_cast<unsigned int>(row));
+    Select(item);
+    SetCurrentItem(item);
+    EnsureVisible(item);
+}
+
+std::size_t CameraTableView::RowsPerPage() const
+{
+    const int rowHeight = std::max(1, GetCharHeight() + 8);
+    return static_cast<std::size_t>(std::max(1, GetClientSize().y / rowHeight - 1));
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "tiles/table_rows.h"
+
+#include <wx/dataview.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// The table view of the cameras: the toolkit's own data-view control (a
+// native list that screen readers can read) over a virtual model that
+// reads the rows by number, so that no row is copied into the control.
+// Sorting is the rows' own; the control only shows the header's arrow.
+class CameraTableView : public wxDataViewCtrl {
+public:
+    CameraTableView(wxWindow* parent, const TableRows& rows);
+
+    // The rows were replaced, filtered or sorted: the control reads them
+    // again, with the cells' ages as of second now, and the selection
+    // follows the selected tile (-1: none).
+    void RowsChanged(std::int64_t now, std::int32_t selectedTile);
+    // Only the ages moved on.
+    void Tick(std::int64_t now);
+    std::optional<std::size_t> SelectedRow() const;
+    void SelectRow(std::size_t row);
+    std::optional<std::size_t> RowOfItem(const wxDataViewItem& item) const;
+    // The widths of all the columns and the vertical scroll bar.
+    int WidthNeeded() const;
+    // The column a header belongs to.
+    static TableColumn ColumnOf(const wxDataViewColumn* column);
+    // Rows wholly visible at once.
+    std::size_t RowsPerPage() const;
+
+private:
+    class Model;
+    void FitColumns();
+
+    Model* model; // owned by the control through its reference count
+    const TableRows& rows;
+    std::vector<int> widths; // as set, by column
+};
