@@ -13,6 +13,7 @@ build=(g++ cmake ninja-build pkg-config libwxgtk3.2-dev libwxgtk-webview3.2-dev 
 test=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
       xvfb xauth xdotool xclip x11-utils x11-apps imagemagick openbox wmctrl
       python3 python3-xlib iproute2 util-linux procps nftables
+      dbus-daemon at-spi2-core python3-pyatspi
       binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine wine64
       dpkg-dev file lintian desktop-file-utils appstream man-db mmdebstrap nsis zip unzip
       systemd prometheus prometheus-blackbox-exporter)
