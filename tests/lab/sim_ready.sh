@@ -10,7 +10,7 @@ sim_start_ready() {
     cameras=$!
     trap 'kill "$cameras" 2>/dev/null || true; wait "$cameras" 2>/dev/null || true' EXIT
     local deadline=$((SECONDS + 20))
-    until grep -q '^ready:' "$out"; do
+    until grep -qs '^ready:' "$out"; do
         if ! kill -0 "$cameras" 2>/dev/null || ((SECONDS >= deadline)); then
             echo "simulator did not start:" >&2
             cat "$out" >&2
