@@ -67,9 +67,13 @@ TableColumn CameraTableView::ColumnOf(const wxDataViewColumn* column)
 
 void CameraTableView::FitColumns()
 {
+    // Columns grow with the first rows only: measuring every change of a
+    // long list would cost each change more than the change itself.
+    const std::size_t measured = std::min(rows.Size(), MeasuredRows);
+    if (measured <= measuredRows && measuredRows > 0)
+        return;
     wxClientDC dc(this);
     dc.SetFont(GetFont());
-    const std::size_t measured = std::min(rows.Size(), MeasuredRows);
     for (unsigned int i = 0; i < GetColumnCount(); ++i) {
         wxDataViewColumn* column = GetColumn(i);
         const TableColumn which = ColumnOf(column);
@@ -84,6 +88,7 @@ void CameraTableView::FitColumns()
             column->SetWidth(width);
         }
     }
+    measuredRows = measured;
 }
 
 int CameraTableView::WidthNeeded() const

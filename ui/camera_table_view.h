@@ -40,4 +40,5 @@ private:
     Model* model; // owned by the control through its reference count
     const TableRows& rows;
     std::vector<int> widths; // as set, by column
+    std::size_t measuredRows = 0;
 };
