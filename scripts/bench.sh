@@ -25,7 +25,7 @@ trap 'exit 130' INT TERM
 
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$dir" --target kovil-bench-registry kovil-bench-panel kovil-burst-harness \
-    kovil-bench-network-cards
+    kovil-bench-network-cards kovil-bench-table
 
 # Repetitions of the benchmarks run in random order, so a change of load on
 # the machine falls on both sides of a ratio alike.
@@ -65,6 +65,11 @@ display=:$(head -n 1 "$work/display")
 echo "== panel (DISPLAY=$display)"
 DISPLAY=$display timeout 600 "$dir/tests/bench/kovil-bench-panel" "${flags[@]}" \
     --benchmark_out="$work/panel.json"
+# The table view with 20,000 cameras: switching to it (goal 1 s), a registry
+# change (10 ms), a filter keystroke (50 ms) and a sort by address (200 ms).
+echo "== table (DISPLAY=$display)"
+DISPLAY=$display timeout 600 "$dir/tests/bench/kovil-bench-table" "${flags[@]}" \
+    --benchmark_out="$work/table.json"
 kill "$xvfb"
 wait "$xvfb" 2>/dev/null || true
 xvfb=
