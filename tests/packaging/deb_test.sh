@@ -126,8 +126,10 @@ note "Depends: $DEPENDS"
 for p in "${PROGRAMS[@]}"; do
   for lib in $(readelf -d "$X/usr/bin/$p" | sed -nE 's/.*\(NEEDED\).*\[(.*)\]/\1/p'); do
     pkg=$(package_of "$lib") || pkg=
+    # With a least version where the library's package gives one (its
+    # shlibs), bare where it gives none (libjavascriptcoregtk-4.0-18).
     lab_check "Depends names $pkg, which has $lib that $p needs" \
-      eval '[[ -n $pkg && ", $DEPENDS," == *", $pkg ("* ]]'
+      eval '[[ -n $pkg && ( ", $DEPENDS," == *", $pkg ("* || ", $DEPENDS," == *", $pkg,"* ) ]]'
   done
 done
 
