@@ -364,6 +364,19 @@ void LeftFrame::OnContextMenu(wxContextMenuEvent& event)
 {
     std::optional<Tile> tile;
     wxPoint at;
+    if (view == ListView::Table) {
+        // A click on the table has its own event (OnTableMenu); the menu
+        // key opens it at the selected row.
+        if (event.GetPosition() != wxDefaultPosition)
+            return;
+        const std::optional<std::size_t> row = table->SelectedRow();
+        if (row)
+            tile = tiles.Find(rows.Row(*row).tileId);
+        const wxRect cell = row ? table->GetItemRect(table->GetSelection()) : wxRect();
+        at = table->GetPosition() + cell.GetTopLeft() + wxPoint(PanelStyle::LabelInset, cell.height);
+        ShowContextMenu(at, tile);
+        return;
+    }
     if (event.GetPosition() == wxDefaultPosition) {
         // From the keyboard: at the selected tile, if there is one.
         at = wxPoint(TileStore::Margin, TileStore::Margin);

@@ -150,6 +150,17 @@ sleep 0.3
 key Return
 opened() { grep -q "navigating http://10.0.0.94/" "$LAB_DIR/host-1.log"; }
 lab_check "Return on a row opens its camera's page" lab_wait_for 5 opened
+printf '' | xclip -selection clipboard
+key ctrl+c
+copied_is() { [[ $(clipboard) == "$1" ]]; }
+lab_check "Ctrl+C copies the row's address" lab_wait_for 5 copied_is 10.0.0.94
+xdotool mousemove --window "$W" 100 106 click 1 # Stairs
+sleep 0.3
+printf '' | xclip -selection clipboard
+key Menu
+sleep 0.5
+key Down Down Down Return # Open Page, Open in Browser, Copy Address
+lab_check "the menu key opens the row's menu: Copy Address" lab_wait_for 5 copied_is 10.0.0.10
 
 # Back to tiles from the menu; typing over the tiles filters them too.
 xdotool mousemove --window "$W" 100 500 click 3
@@ -159,14 +170,15 @@ lab_check "Show as Tiles from the menu" lab_wait_for 5 is_tiles_at 222
 lab_check "the pane is back to 230 pixels" pane_right_is 230 230
 xdotool mousemove --window "$W" 100 700 click 1
 xdotool type --delay 80 LOB
+# Stairs, selected in the table, is the selected tile too.
 lab_check "the tiles filtered by \"LOB\" move to the top, two of them" \
-    lab_wait_for 5 tiles_are "10-110:96 120-220:96"
+    lab_wait_for 5 tiles_are "10-110:96 120-220:160"
 shot; lab_keep "$SHOT" table-4-tiles-filtered.png
 names_are "Copy All Cameras copies only the tiles shown" "Lobby east,Stairs" 100 600
 xdotool mousemove --window "$W" 100 700 click 1
 key Escape
 lab_check "Escape restores every tile" lab_wait_for 5 tiles_are \
-    "10-110:96 120-220:96 230-330:96 340-440:96"
+    "10-110:96 120-220:96 230-330:96 340-440:160"
 
 # The choice is kept: the next start opens the table.
 key ctrl+t
