@@ -2,10 +2,8 @@
 
 #include "trust/certificate_fingerprint.h"
 #include "trust/certificate_page.h"
+#include "ui/browser_launch.h"
 
-#include <wx/log.h>
-#include <wx/msgdlg.h>
-#include <wx/utils.h>
 #include <wx/webview.h>
 
 #include <cstdio>
@@ -248,17 +246,7 @@ struct CertificateTrust::Native {
             Allow(asked.host, asked.certificate, asked.fingerprint);
             owner.view->CallAfter([this, asked] { owner.view->LoadURL(asked.uri); });
         } else if (action == "browser") {
-            owner.view->CallAfter([this, asked] {
-                bool opened;
-                {
-                    // Without a browser the toolkit would show its error log.
-                    wxLogNull quiet;
-                    opened = wxLaunchDefaultBrowser(asked.uri);
-                }
-                if (!opened)
-                    wxMessageBox("No web browser is set up on this computer.", "Open in Browser",
-                                 wxOK | wxICON_INFORMATION | wxCENTRE, owner.view);
-            });
+            owner.view->CallAfter([this, asked] { OpenInBrowser(asked.uri, owner.view); });
         } else if (action == "cancel") {
             question.reset();
             owner.view->CallAfter([this] { owner.view->LoadURL("about:blank"); });
