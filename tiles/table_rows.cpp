@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-std::vector<TableCamera> TableCameras(const std::vector<std::pair<std::int32_t, Tile>>& tiles,
+std::vector<TableCamera> TableCameras(std::vector<std::pair<std::int32_t, Tile>> tiles,
                                       const std::vector<CameraSnapshot>& cameras)
 {
     std::unordered_map<std::int32_t, const CameraSnapshot*> byTile;
@@ -14,11 +14,12 @@ std::vector<TableCamera> TableCameras(const std::vector<std::pair<std::int32_t, 
 
     std::vector<TableCamera> table;
     table.reserve(tiles.size());
-    for (const auto& [id, tile] : tiles) {
+    // The tiles are copies already: their texts move on.
+    for (auto& [id, tile] : tiles) {
         TableCamera row;
-        row.name = tile.name;
-        row.location = tile.location;
-        row.addresses = tile.addresses;
+        row.name = std::move(tile.name);
+        row.location = std::move(tile.location);
+        row.addresses = std::move(tile.addresses);
         row.tileId = id;
         if (auto found = byTile.find(id); found != byTile.end()) {
             row.serial = FromNetworkText(found->second->serial);

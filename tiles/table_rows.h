@@ -16,7 +16,7 @@
 
 // Every camera of the tiles, in the tiles' order, with the serial and the
 // latest answer the registry's snapshot holds for it.
-std::vector<TableCamera> TableCameras(const std::vector<std::pair<std::int32_t, Tile>>& tiles,
+std::vector<TableCamera> TableCameras(std::vector<std::pair<std::int32_t, Tile>> tiles,
                                       const std::vector<CameraSnapshot>& cameras);
 
 // The rows of the table view without its window: the cameras a filter
