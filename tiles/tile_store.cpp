@@ -200,7 +200,6 @@ void TileStore::ShowOnly(std::optional<std::unordered_set<std::int32_t>> ids)
     if (!IsShown(selectedId))
         Select(-1);
     Relayout(); // the caller lays the window out; no sweep needs to
-
 }
 
 std::optional<std::size_t> TileStore::PlaceOf(std::int32_t id)

@@ -236,7 +236,7 @@ void LeftFrame::OnMotion(wxMouseEvent& event)
         if (draggingSash)
             SetPaneWidth(event.GetPosition().x + SashWidth / 2);
         SetCursor(wxCursor(draggingSash || OverSash(event.GetPosition()) ? wxCURSOR_SIZEWE
-                                                                        : wxCURSOR_ARROW));
+                                                                         : wxCURSOR_ARROW));
         return;
     }
     const wxPoint point = CalcUnscrolledPosition(event.GetPosition());
@@ -373,7 +373,8 @@ void LeftFrame::OnContextMenu(wxContextMenuEvent& event)
         if (row)
             tile = tiles.Find(rows.Row(*row).tileId);
         const wxRect cell = row ? table->GetItemRect(table->GetSelection()) : wxRect();
-        at = table->GetPosition() + cell.GetTopLeft() + wxPoint(PanelStyle::LabelInset, cell.height);
+        at =
+            table->GetPosition() + cell.GetTopLeft() + wxPoint(PanelStyle::LabelInset, cell.height);
         ShowContextMenu(at, tile);
         return;
     }
@@ -479,8 +480,7 @@ void LeftFrame::OnCopyAllCameras(wxCommandEvent&)
         CopyToClipboard(CameraTableText(rows.CopiedRows()));
         return;
     }
-    CopyToClipboard(
-        CameraTableText(CameraTableRows(tiles.ShownInOrder(), registry.Snapshot())));
+    CopyToClipboard(CameraTableText(CameraTableRows(tiles.ShownInOrder(), registry.Snapshot())));
 }
 
 void LeftFrame::OnTypedAddresses(wxCommandEvent&)
@@ -638,7 +638,7 @@ void LeftFrame::SetPaneWidth(int width)
 bool LeftFrame::OverSash(const wxPoint& point) const
 {
     return view == ListView::Table && point.x >= GetClientSize().x - SashWidth
-           && point.y < BarTop();
+        && point.y < BarTop();
 }
 
 void LeftFrame::OnLeftUp(wxMouseEvent&)
