@@ -11,6 +11,8 @@
 #include "tiles/camera_page.h"
 #include "tiles/camera_table.h"
 #include "tiles/camera_tip.h"
+#include "tiles/unreachable_page.h"
+#include "base/network_text.h"
 #include "base/now_seconds.h"
 #include "ui/panel_style.h"
 #include "ui/tile_painter.h"
@@ -26,6 +28,8 @@
 #include <wx/textctrl.h>
 #include <wx/textdlg.h>
 #include <wx/utils.h>
+
+#include <algorithm>
 
 namespace {
 constexpr int SashWidth = 6;
@@ -154,14 +158,49 @@ int LeftFrame::ListBottom() const
     return BarTop();
 }
 
+namespace {
+
+const CameraProblems* ProblemsOf(const std::vector<CameraProblems>& problems,
+                                 const std::string& serial)
+{
+    const auto found = std::lower_bound(
+        problems.begin(), problems.end(), serial,
+        [](const CameraProblems& camera, const std::string& key) { return camera.serial < key; });
+    return found != problems.end() && found->serial == serial ? &*found : nullptr;
+}
+
+} // namespace
+
+void LeftFrame::ShowProblems(std::vector<CameraProblems> found)
+{
+    if (found.empty() && problems.empty())
+        return; // the usual case costs nothing
+    problems = std::move(found);
+    std::set<std::int32_t> marked;
+    if (!problems.empty()) {
+        for (const CameraSnapshot& camera : registry.Snapshot())
+            if (ProblemsOf(problems, camera.serial))
+                marked.insert(camera.tileId);
+    }
+    if (marked != markedTiles) {
+        markedTiles = std::move(marked);
+        Refresh(false);
+    }
+}
+
 void LeftFrame::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
     PrepareDC(dc);
     const wxRect update = GetUpdateRegion().GetBox();
     const wxPoint top = CalcUnscrolledPosition(update.GetTopLeft());
-    if (view == ListView::Tiles)
-        DrawTiles(dc, tiles.TilesMeeting(top.y, top.y + update.height, dc.GetCharHeight()));
+    if (view == ListView::Tiles) {
+        const auto meeting = tiles.TilesMeeting(top.y, top.y + update.height, dc.GetCharHeight());
+        DrawTiles(dc, meeting);
+        for (const auto& [id, tile] : meeting)
+            if (markedTiles.count(id))
+                DrawProblemMark(dc, tile.rect);
+    }
 
     // The bar and the buttons keep to the window, whatever the scroll.
     const wxSize size = GetSize();
@@ -226,6 +265,19 @@ void LeftFrame::OpenPage(std::int32_t id, const Tile& tile)
     // Trust in a certificate goes by the camera's serial, never its address,
     // and the serial tells the pane when another device answers at one.
     const std::optional<CameraSnapshot> camera = registry.Details(id);
+    const CameraProblems* found = camera ? ProblemsOf(problems, camera->serial) : nullptr;
+    const std::optional<wxString> pageUrl = CameraPage(tile.addresses);
+    if (found && pageUrl) {
+        // Its page would hang or belong to another camera: say so first.
+        std::vector<std::string> taken;
+        for (const CameraSnapshot& other : registry.Snapshot())
+            for (const AddressSlot& slot : other.slots)
+                if (!slot.address.empty())
+                    taken.push_back(slot.address);
+        page.ShowInstead(tile.addresses, camera->serial, camera->name,
+                         UnreachablePage(*camera, *found, taken, *pageUrl));
+        return;
+    }
     page.Open(tile.addresses, camera ? camera->serial : std::string(),
               camera ? camera->name : std::string());
 }
@@ -272,7 +324,10 @@ void LeftFrame::ShowDetailsAt(const wxPoint& point)
         HideDetails();
         return;
     }
-    const wxString text = CameraTipText(*camera, NowSeconds());
+    wxString text = CameraTipText(*camera, NowSeconds());
+    if (const CameraProblems* found = ProblemsOf(problems, camera->serial))
+        for (const ProblemAt& at : found->problems)
+            text += "\n" + FromNetworkText(ProblemLine(at, camera->serial));
     detailsTile = id;
     if (text == detailsShown)
         return;

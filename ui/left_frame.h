@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/config_file.h"
+#include "diagnosis/camera_problems.h"
 #include "registry/camera_registry.h"
 #include "tiles/camera_filter.h"
 #include "tiles/camera_list_model.h"
@@ -13,6 +14,8 @@
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <set>
+#include <vector>
 
 class CameraTableView;
 class TypedRequests;
@@ -52,6 +55,10 @@ public:
               const CameraRegistry& registry, std::function<wxString()> diagnosis);
 
     CameraList& Tiles() { return tiles; }
+    // Interface thread, once a second: the cameras that answer but whose
+    // page cannot be reached; their tiles carry a mark, their tooltips say
+    // why, and opening one shows what to do first.
+    void ShowProblems(std::vector<CameraProblems> found);
 
     virtual void OnPaint(wxPaintEvent& event);
     virtual void OnSize(wxSizeEvent& event);
@@ -138,6 +145,8 @@ private:
     std::atomic<bool> repaintQueued{false};
     wxString detailsShown; // the tooltip's text, empty while there is none
     std::optional<std::int32_t> detailsTile; // the tile it is about
+    std::vector<CameraProblems> problems;    // in serial order
+    std::set<std::int32_t> markedTiles;
 
     const ConfigFile config;
     ListView view = ListView::Tiles;

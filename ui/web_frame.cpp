@@ -95,4 +95,5 @@ wxString WebFrame::DiagnosisText() const
 void WebFrame::OnTimer(wxTimerEvent&)
 {
     core.Sweep(panel->Tiles());
+    panel->ShowProblems(core.Problems());
 }

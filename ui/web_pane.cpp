@@ -94,12 +94,31 @@ void WebPane::Open(const std::array<wxString, 2>& addresses, const std::string& 
     ++opened;
     loadWaits = true;
     refusalShown = false;
+    instead.reset();
     // Before the calls below, which may end the load they supersede at once.
     pageLoad.Requested(asked);
     view->Stop();
     view->SetPage(wxString(), wxString());
     view->SetCursor(wxCursor(wxCURSOR_WAIT));
     Proceed();
+}
+
+void WebPane::ShowInstead(const std::array<wxString, 2>& addresses, const std::string& serial,
+                          const std::string& name, const wxString& html)
+{
+    const std::optional<wxString> page = CameraPage(addresses);
+    if (!page || !view)
+        return;
+    // Whatever load was under way is given up, and its cursor with it.
+    asked = *page;
+    ++opened;
+    loadWaits = false;
+    refusalShown = false;
+    instead = Instead{addresses, serial, name, *page};
+    pageLoad = PageLoadWatch();
+    view->Stop();
+    view->SetCursor(wxNullCursor);
+    view->SetPage(html, wxString());
 }
 
 void WebPane::Proceed()
@@ -159,6 +178,18 @@ void WebPane::OnNavigating(wxWebViewEvent& event)
     // Before the load is watched: a load stopped here never starts.
     if (certificates.Intercepts(event.GetURL())) {
         event.Veto();
+        return;
+    }
+    // Open Anyway: the camera's page, as a click on its tile would load it.
+    const wxString url = event.GetURL();
+    if (instead && SamePage(url, instead->page)) {
+        event.Veto();
+        view->CallAfter([this, of = opened] {
+            if (of != opened || !instead)
+                return;
+            const Instead camera = *instead;
+            Open(camera.addresses, camera.serial, camera.name);
+        });
         return;
     }
     if (event.GetURL() == OpenLink) {

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,11 @@ public:
     // trust in its certificate and to tell another device at an address.
     void Open(const std::array<wxString, 2>& addresses, const std::string& serial,
               const std::string& name);
+    // Shows html, a local page, in place of the page of a camera that
+    // cannot be reached from here; its link to the camera's page opens
+    // that page as Open does.
+    void ShowInstead(const std::array<wxString, 2>& addresses, const std::string& serial,
+                     const std::string& name, const wxString& html);
     bool HasTrustedCertificate(const std::string& serial) const;
     void ForgetTrustedCertificate(const std::string& serial);
 
@@ -58,5 +64,13 @@ private:
     bool engineBusy = true;         // not ready yet, or removing data
     wxString refused;               // what the refusal page offers the browser
     bool refusalShown = false;
+    // The camera whose page the local page stands in for, while it shows.
+    struct Instead {
+        std::array<wxString, 2> addresses;
+        std::string serial;
+        std::string name;
+        wxString page;
+    };
+    std::optional<Instead> instead;
     std::unique_ptr<WebEngine> engine;
 };
