@@ -22,6 +22,11 @@ bool IsLinkLocal(std::uint32_t address)
     return InBlock(address, LinkLocalBlock, LinkLocalPrefix);
 }
 
+bool IsLoopback(std::uint32_t address)
+{
+    return InBlock(address, 0x7F000000u, 8);
+}
+
 bool InAnyCardSubnet(std::uint32_t address, const std::vector<NetworkCard>& cards)
 {
     return std::any_of(cards.begin(), cards.end(), [address](const NetworkCard& card) {
@@ -99,7 +104,9 @@ std::vector<CameraProblems> FindCameraProblems(const std::vector<CameraPlace>& p
             continue;
         const std::set<std::string>& claimants = claims[ClaimKey(place.address)];
         const std::optional<std::uint32_t> host = PlainIpv4Host(place.address);
-        if (host && place.card && !Typed(*host, typed)) {
+        // A loopback camera runs on this computer, whatever card its answer
+        // is said to have come in on.
+        if (host && place.card && !IsLoopback(*host) && !Typed(*host, typed)) {
             if (IsLinkLocal(*host) && !CardHasLinkLocal(*place.card, cards))
                 note(place, {CameraProblem::LinkLocal, {}, {}, {}});
             else if (!InAnyCardSubnet(*host, cards))

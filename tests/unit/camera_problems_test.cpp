@@ -65,6 +65,7 @@ TEST(CameraProblemsTest, WhichCamerasCannotBeReached)
          {ParseTypedEntry("192.168.0.0/24")}, {}},
         {"card unknown: nothing claimed", {{"A", "192.168.0.90", std::nullopt}}, {Eth0}, {}, {}},
         {"no plain address", {{"A", "camera.local", Eth0}}, {Eth0}, {}, {}},
+        {"on this computer", {{"A", "127.0.0.13", Eth0}}, {Eth0}, {}, {}},
         {"link-local on a card without one", {{"A", "169.254.7.9", Eth0}}, {Eth0}, {},
          {"A: link-local"}},
         {"link-local on a card with one", {{"A", "169.254.7.9", Eth0}},
