@@ -2,7 +2,10 @@
 
 #include "core/datagram_intake.h"
 #include "diagnosis/reverse_path_filter.h"
+#include "net/ipv4_address.h"
 #include "registry/capacity_notice.h"
+
+#include <map>
 
 namespace {
 
@@ -31,8 +34,23 @@ std::vector<CameraPlace> PlacesOf(const std::vector<CameraSnapshot>& cameras)
     for (const CameraSnapshot& camera : cameras)
         for (const AddressSlot& slot : camera.slots)
             if (!slot.address.empty())
-                places.push_back({camera.serial, slot.address, slot.card});
+                places.push_back({camera.serial, slot.address, slot.card, slot.heldSince,
+                                  slot.answered});
     return places;
+}
+
+// Two serials or more at one address, current or not.
+bool SharesAnAddress(const std::vector<CameraPlace>& places)
+{
+    std::map<std::string, const std::string*> first; // address -> a serial there
+    for (const CameraPlace& place : places) {
+        const std::optional<std::uint32_t> host = PlainIpv4Host(place.address);
+        const auto [at, added] =
+            first.emplace(host ? Ipv4Text(*host) : place.address, &place.serial);
+        if (!added && *at->second != place.serial)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -90,13 +108,20 @@ std::vector<CameraProblems> DiscoveryCore::Problems() const
     // Read the versions before the state they stand for: a change between
     // the two is seen again at the next call.
     const std::uint64_t places = registry.PlacesVersion();
+    const std::uint64_t answers = registry.Answers();
     const std::uint64_t cards = arrivals.Version();
     std::lock_guard<std::mutex> guard(problemsLock);
     const TypedHosts typedHosts = cycle.Typed();
-    if (places != seen.places || cards != seen.cards || typedHosts.version != seen.typed) {
-        seen.problems = FindCameraProblems(PlacesOf(registry.Snapshot()), arrivals.Cards(),
-                                           TypedEntriesOf(typedHosts));
+    // Who holds a shared address now follows every answer; with none
+    // shared, answers change nothing.
+    if (places != seen.places || cards != seen.cards || typedHosts.version != seen.typed
+        || (seen.shared && answers != seen.answers)) {
+        const std::vector<CameraPlace> held = PlacesOf(registry.Snapshot());
+        seen.problems =
+            FindCameraProblems(held, arrivals.Cards(), TypedEntriesOf(typedHosts));
+        seen.shared = SharesAnAddress(held);
         seen.places = places;
+        seen.answers = answers;
         seen.cards = cards;
         seen.typed = typedHosts.version;
     }

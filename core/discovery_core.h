@@ -67,6 +67,8 @@ private:
         std::uint64_t places = ~std::uint64_t{0};
         std::uint64_t cards = 0;
         std::uint64_t typed = 0;
+        std::uint64_t answers = 0;
+        bool shared = false; // some address held by two serials
         std::vector<CameraProblems> problems;
     };
     mutable std::mutex problemsLock; // guards seen

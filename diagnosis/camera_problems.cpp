@@ -85,10 +85,35 @@ std::vector<CameraProblems> FindCameraProblems(const std::vector<CameraPlace>& p
                                                const std::vector<NetworkCard>& cards,
                                                const std::vector<TypedEntry>& typed)
 {
-    std::map<std::string, std::set<std::string>> claims; // address -> serials
-    for (const CameraPlace& place : places)
-        if (!place.address.empty())
-            claims[ClaimKey(place.address)].insert(place.serial);
+    // Address -> serial -> when it came to the address and last answered
+    // there. A camera holds the address now when it answered since the
+    // latest claimant came: one that went silent before another device took
+    // its address over is no conflict, only a record not yet expired.
+    struct Held {
+        std::uint64_t since = 0;
+        std::uint64_t last = 0;
+    };
+    std::map<std::string, std::map<std::string, Held>> held;
+    for (const CameraPlace& place : places) {
+        if (place.address.empty())
+            continue;
+        const auto [at, added] = held[ClaimKey(place.address)].emplace(
+            place.serial, Held{place.heldSince, place.answered});
+        if (!added) {
+            at->second.since = std::min(at->second.since, place.heldSince);
+            at->second.last = std::max(at->second.last, place.answered);
+        }
+    }
+    std::map<std::string, std::set<std::string>> claims; // address -> serials holding it now
+    for (const auto& [address, holders] : held) {
+        std::uint64_t latest = 0;
+        for (const auto& holder : holders)
+            latest = std::max(latest, holder.second.since);
+        std::set<std::string>& now = claims[address];
+        for (const auto& [serial, times] : holders)
+            if (times.last >= latest)
+                now.insert(serial);
+    }
 
     std::map<std::string, CameraProblems> found;
     const auto note = [&found](const CameraPlace& place, ProblemAt problem) {
@@ -112,7 +137,7 @@ std::vector<CameraProblems> FindCameraProblems(const std::vector<CameraPlace>& p
             else if (!InAnyCardSubnet(*host, cards))
                 note(place, {CameraProblem::OtherSubnet, {}, {}, {}});
         }
-        if (claimants.size() > 1) {
+        if (claimants.size() > 1 && claimants.count(place.serial)) {
             ProblemAt conflict{CameraProblem::AddressConflict, {}, {}, {}, claimants.size()};
             for (const std::string& claimant : claimants) {
                 if (conflict.claimants.size() == MaxClaimantsNamed)

@@ -22,6 +22,11 @@ struct CameraPlace {
     std::string serial;
     std::string address;
     std::optional<NetworkCard> card;
+    // In the order of answers: when it came to the address and its latest
+    // answer there; 0 when not known, which the conflict rule takes as
+    // "all along".
+    std::uint64_t heldSince = 0;
+    std::uint64_t answered = 0;
 };
 
 struct ProblemAt {
@@ -54,7 +59,8 @@ struct CameraProblems {
 //    broadcast, so it stands on that wire in another subnet;
 //  - link-local: in 169.254.0.0/16 while the card it answered on has no
 //    address there (said instead of other subnet, which it also is);
-//  - address conflict: two serials or more hold the address at once.
+//  - address conflict: two serials or more hold the address at once: each
+//    answered there since the latest of them came to it.
 std::vector<CameraProblems> FindCameraProblems(const std::vector<CameraPlace>& places,
                                                const std::vector<NetworkCard>& cards,
                                                const std::vector<TypedEntry>& typed);

@@ -31,6 +31,8 @@ bool CameraRecord::RemoveAddress(const std::string& address)
         if (slot.address == wanted) {
             slot.address.clear();
             slot.card.reset();
+            slot.heldSince = 0;
+            slot.answered = 0;
             removed = true;
         }
     }
@@ -70,4 +72,15 @@ bool CameraRecord::SetCard(const std::string& address, const NetworkCard* card)
         changed = true;
     }
     return changed;
+}
+
+void CameraRecord::Answered(const std::string& address, std::uint64_t order)
+{
+    for (AddressSlot& slot : slots) {
+        if (slot.address.empty() || slot.address != address)
+            continue;
+        if (slot.heldSince == 0)
+            slot.heldSince = order;
+        slot.answered = order;
+    }
 }

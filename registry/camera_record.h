@@ -13,6 +13,11 @@ struct AddressSlot {
     // The card the address's latest answer arrived on; none when the
     // system could not say.
     std::optional<NetworkCard> card;
+    // The registry's count of answers when the address came to the slot,
+    // and at its latest answer there; 0 while none: an order of answers
+    // that no clock can blur.
+    std::uint64_t heldSince = 0;
+    std::uint64_t answered = 0;
 };
 
 using AddressSlots = std::array<AddressSlot, 2>;
@@ -35,4 +40,6 @@ struct CameraRecord {
     // The card the address's latest answer came in on; true when that
     // changed which card it is.
     bool SetCard(const std::string& address, const NetworkCard* card);
+    // The address answered as the registry's answer number order.
+    void Answered(const std::string& address, std::uint64_t order);
 };

@@ -50,12 +50,15 @@ Verdict CameraRegistry::OnResponse(const void* bytes, std::size_t length, Camera
     const Verdict taken = response->ip.empty() ? Verdict::TakenWithoutIp : Verdict::Taken;
 
     wxMutexLocker guard(lock);
+    const std::uint64_t order = answers.load(std::memory_order_relaxed) + 1;
+    answers.store(order, std::memory_order_relaxed);
     auto found = cameras.find(response->serial);
     if (found != cameras.end()) {
         CameraRecord& record = found->second;
         if (record.name == response->name && record.location == response->location
             && record.HasAddress(response->ip)) {
             record.TouchAddress(response->ip);
+            record.Answered(response->ip, order);
             if (record.SetCard(response->ip, arrival))
                 ++placesVersion;
             return taken;
@@ -74,6 +77,7 @@ Verdict CameraRegistry::OnResponse(const void* bytes, std::size_t length, Camera
             ++placesVersion;
         if (record.SetCard(response->ip, arrival))
             ++placesVersion;
+        record.Answered(response->ip, order);
         record.name = std::move(response->name);
         record.location = std::move(response->location);
         list.UpdateCamera(record.tileId, FromNetworkText(record.name), record.slots,
@@ -95,6 +99,7 @@ Verdict CameraRegistry::OnResponse(const void* bytes, std::size_t length, Camera
     record.location = std::move(response->location);
     record.AddAddress(response->ip);
     record.SetCard(response->ip, arrival);
+    record.Answered(response->ip, order);
     ++placesVersion;
     record.tileId = list.AddCamera(FromNetworkText(record.name), record.slots,
                                    FromNetworkText(record.location));

@@ -67,6 +67,8 @@ public:
     // added, dropped or answers on another card; names and locations do
     // not count.
     std::uint64_t PlacesVersion() const { return placesVersion.load(); }
+    // Any thread: how many answers were filed, the order AddressSlot keeps.
+    std::uint64_t Answers() const { return answers.load(); }
 
 private:
     // An answer the bounds refused: what it would have added.
@@ -83,6 +85,7 @@ private:
     std::size_t textBytes = 0;
     std::optional<Refused> lastRefused; // set while the list is full
     std::atomic<std::uint64_t> placesVersion{0};
+    std::atomic<std::uint64_t> answers{0}; // written under the lock
     const CapacityNotice notice;
     mutable wxMutex lock;
 };

@@ -14,10 +14,8 @@ lab_host app 10.201.0.1/24 lan
 lab_host near 10.201.0.12/24 lan
 lab_host twins 10.201.0.20/24 lan
 # On the tool's wire in other subnets, answering on-link.
-lab_host foreign 192.168.0.90/24 lan
-lab_ns_exec foreign ip route add default dev eth0
-lab_host linklocal 169.254.7.9/16 lan
-lab_ns_exec linklocal ip route add default dev eth0
+lab_foreign_host foreign 192.168.0.90/24 lan
+lab_foreign_host linklocal 169.254.7.9/16 lan
 lab_router router 10.201.0.254/24 10.202.0.254/24 lan lan2
 lab_host far 10.202.0.11/24 lan2
 lab_route app 10.202.0.0/24 10.201.0.254

@@ -17,10 +17,8 @@ for card in all eth0; do
 done
 lab_host near 10.201.0.12/24 lan
 lab_host twins 10.201.0.20/24 lan
-lab_host foreign 192.168.0.90/24 lan
-lab_ns_exec foreign ip route add default dev eth0
-lab_host linklocal 169.254.7.9/16 lan
-lab_ns_exec linklocal ip route add default dev eth0
+lab_foreign_host foreign 192.168.0.90/24 lan
+lab_foreign_host linklocal 169.254.7.9/16 lan
 
 # Tiles in name order: 0 Near, 1 Foreign, 2 and 3 the twins, 4 link-local.
 lab_ns_bg near "$LAB_DIR/near.out" "$KOVIL_SIM" --http --log "$LAB_DIR/near.log" \
@@ -60,7 +58,9 @@ marks() {
   marked "$LAB_DIR/pane.ppm" 1 && marked "$LAB_DIR/pane.ppm" 2 &&
     marked "$LAB_DIR/pane.ppm" 3 && marked "$LAB_DIR/pane.ppm" 4
 }
-lab_check "the foreign, the twin and the link-local tiles carry the mark" lab_wait_for 3 marks
+# The twins hold their address together once both answered again, at the
+# next broadcast, 8 s on.
+lab_check "the foreign, the twin and the link-local tiles carry the mark" lab_wait_for 10 marks
 lab_check "the camera beside the tool carries none" \
   lab_region_is "$LAB_DIR/pane.ppm" 202 $((10 + 15)) 3 3 96 96 96
 lab_screenshot "$KOVIL_ARTIFACTS/out-of-reach-tiles.png"

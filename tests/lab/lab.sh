@@ -736,6 +736,17 @@ lab_host() {
   _lab_do ip -n "$ns" route add 255.255.255.255/32 dev eth0
 }
 
+# A host on the bridge in another subnet than the tool's, as a camera on
+# its factory address: it answers whoever asks on-link, by a default route
+# out of its card.
+lab_foreign_host() {
+  (($# == 2 || $# == 3)) || { _lab_err "usage: lab_foreign_host NAME ADDR/PREFIX [BRIDGE]"; return 2; }
+  lab_host "$@" || return
+  local ns
+  ns=$(lab_ns "$1") || return
+  _lab_do ip -n "$ns" route add default dev eth0
+}
+
 lab_card() {
   (($# >= 4)) || { _lab_err "usage: lab_card NAME BRIDGE IFACE ADDR/PREFIX [OPTION...]"; return 2; }
   _lab_ready || return

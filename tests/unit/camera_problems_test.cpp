@@ -78,6 +78,13 @@ TEST(CameraProblemsTest, WhichCamerasCannotBeReached)
         {"a conflict needs no card",
          {{"A", "10.1.2.7", std::nullopt}, {"B", "10.1.2.7", std::nullopt}}, {Eth0}, {},
          {"A: address conflict", "B: address conflict"}},
+        // In the order of answers: when each came to the address, its latest there.
+        {"a device that took over a silent one's address is no conflict",
+         {{"A", "10.1.2.7", Eth0, 1, 4}, {"B", "10.1.2.7", Eth0, 5, 9}}, {Eth0}, {}, {}},
+        {"twins answering since the later came are, the silent one not",
+         {{"A", "10.1.2.7", Eth0, 2, 9}, {"B", "10.1.2.7", Eth0, 5, 8},
+          {"C", "10.1.2.7", Eth0, 1, 3}},
+         {Eth0}, {}, {"A: address conflict", "B: address conflict"}},
         {"one camera's two answers are no conflict",
          {{"A", "10.1.2.7", Eth0}, {"A", "10.1.2.7", Eth0}}, {Eth0}, {}, {}},
         {"only the foreign address counts",

@@ -204,6 +204,8 @@ TEST_F(DatagramIntakeTest, TheCoreWorksProblemsOutAgainWhenWhatTheyRestOnChanges
 
     const std::string twin = R"({"ip":"192.168.0.90","serial":"KV-2"})";
     core.Take(list, twin.data(), twin.size(), 0xC0A8005A, 0);
+    EXPECT_EQ(names(), "KV-1 other subnet; ") << "KV-1 may have gone: KV-2 took its address";
+    core.Take(list, foreign.data(), foreign.size(), 0xC0A8005A, 2); // both hold it now
     EXPECT_EQ(names(), "KV-1 other subnet; KV-1 address conflict; KV-2 address conflict; ");
     const std::vector<std::string> hints = core.Report(0, ReportReader::Find).hints;
     EXPECT_NE(std::find(hints.begin(), hints.end(),
