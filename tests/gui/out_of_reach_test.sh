@@ -4,10 +4,11 @@
 # camera on the tool's wire carry a mark in their tile's top-right corner
 # and a longer tooltip; opening one shows the local page that says what to
 # do, and its Open Anyway loads the camera's page; the camera beside the
-# tool has no mark and opens its page as before.
+# tool has no mark and opens its page as before. Diagnostics gives a hint
+# for each.
 set -euo pipefail
 source "${KOVIL_LAB:?}/lab.sh"
-lab_require_tools Xvfb xdotool import convert
+lab_require_tools Xvfb xdotool import convert xclip
 lab_begin KOVIL_APP KOVIL_SIM KOVIL_ARTIFACTS
 
 lab_bridge lan
@@ -107,5 +108,26 @@ lab_screenshot "$KOVIL_ARTIFACTS/out-of-reach-foreign-page.png"
 xdotool mousemove --sync --window "$W" 60 "$(y_of 0)" click 1
 lab_check "the camera beside the tool opens its page as before" \
   lab_wait_for 5 page_asked "$LAB_DIR/near.log"
+
+# Diagnostics, copied with its Copy button, the one focused.
+clipboard() { timeout 5 xclip -o -selection clipboard 2>/dev/null; }
+printf 'before' >"$LAB_DIR/seed.txt"
+lab_bg "$LAB_DIR/xclip.log" xclip -quiet -selection clipboard -i "$LAB_DIR/seed.txt" >/dev/null
+lab_must "the clipboard holds the seed" lab_wait_for 5 eval '[[ $(clipboard) == before ]]'
+xdotool mousemove --sync --window "$W" 100 "$(y_of 5)" click 1
+xdotool key ctrl+d
+DIALOG=$(lab_wait_window '^Diagnostics$' 5) || lab_die "no Diagnostics dialog"
+xdotool windowfocus --sync "$DIALOG"
+sleep 1.2
+xdotool key space
+lab_wait_for 5 eval '[[ $(clipboard) != before ]]' || true
+clipboard >"$LAB_DIR/report.txt"
+lab_check "Diagnostics names the foreign camera, its card and what to do" grep -qF \
+  "KV-0001 (192.168.0.90) answered on eth0 but is outside its network 10.201.0.0/24: give eth0 an address in 192.168.0.0/24 or change the camera's address" "$LAB_DIR/report.txt"
+lab_check "and the address the twins claim" grep -qF \
+  "10.201.0.20 is claimed by 2 cameras: KV-TWIN-1, KV-TWIN-2" "$LAB_DIR/report.txt"
+lab_check "and the link-local camera" grep -qF "KV-LL (169.254.7.9) answered on eth0 with a link-local address" "$LAB_DIR/report.txt"
+xdotool key Escape
+lab_wait_for 3 lab_window_gone '^Diagnostics$' || true
 
 lab_close_window "$W"
