@@ -23,9 +23,12 @@ std::vector<TableCamera> TableCameras(std::vector<std::pair<std::int32_t, Tile>>
         row.tileId = id;
         if (auto found = byTile.find(id); found != byTile.end()) {
             row.serial = FromNetworkText(found->second->serial);
+            // The card of the latest answer, as the address it came to.
             for (const AddressSlot& slot : found->second->slots) {
-                if (!slot.address.empty())
-                    row.lastSeen = std::max(row.lastSeen, slot.lastSeen);
+                if (slot.address.empty() || slot.lastSeen < row.lastSeen)
+                    continue;
+                row.lastSeen = slot.lastSeen;
+                row.card = slot.card ? FromNetworkText(slot.card->name) : wxString();
             }
         }
         table.push_back(std::move(row));

@@ -14,8 +14,9 @@
 #include <utility>
 #include <vector>
 
-// Every camera of the tiles, in the tiles' order, with the serial and the
-// latest answer the registry's snapshot holds for it.
+// Every camera of the tiles, in the tiles' order, with the serial, the
+// latest answer and the card it arrived on that the registry's snapshot
+// holds for it.
 std::vector<TableCamera> TableCameras(std::vector<std::pair<std::int32_t, Tile>> tiles,
                                       const std::vector<CameraSnapshot>& cameras);
 

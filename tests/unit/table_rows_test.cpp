@@ -10,8 +10,8 @@ namespace {
 AddressSlots Slots(std::string a0, std::int64_t seen0 = 0, std::string a1 = "",
                    std::int64_t seen1 = -1)
 {
-    return {AddressSlot{std::move(a0), seen0, std::nullopt},
-            AddressSlot{std::move(a1), seen1, std::nullopt}};
+    return {AddressSlot{std::move(a0), seen0, NetworkCard{"eth0", 0, 0, 0, 0}},
+            AddressSlot{std::move(a1), seen1, NetworkCard{"eth1", 0, 0, 0, 0}}};
 }
 
 std::vector<wxString> Names(const TableRows& rows)
@@ -70,9 +70,12 @@ TEST(TableCameras, JoinTheTilesWithSerialsAndTheLatestAnswer)
     EXPECT_EQ(table[0].name, "Dock");
     EXPECT_EQ(table[0].serial, "KV-2");
     EXPECT_EQ(table[0].lastSeen, 95); // the later of its two addresses
+    EXPECT_EQ(table[0].card, "eth1"); // and the card that answer came by
     EXPECT_EQ(table[0].addresses[1], "10.1.0.2");
     EXPECT_EQ(table[1].name, wxString::FromUTF8("H\xc3\xa4ll"));
     EXPECT_EQ(table[1].lastSeen, 80); // an empty slot's time does not count
+    EXPECT_EQ(table[1].card, "eth1");
+    EXPECT_EQ(table[2].card, "eth0");
 
     // A tile the registry no longer holds still shows, with no serial.
     site.cameras.erase(site.cameras.begin());
