@@ -97,6 +97,14 @@ LeftFrame::LeftFrame(wxWindow* parent, WebPane& page, TypedRequests& typedEntrie
         CallAfter([this] { ShowView(ListView::Table); });
 }
 
+LeftFrame::~LeftFrame()
+{
+    tableTimer.Stop();
+    // The table reads the rows, a member, until it is gone; the base class
+    // would destroy it only after the members.
+    DestroyChildren();
+}
+
 void LeftFrame::Relayout(std::int32_t contentHeight)
 {
     wxASSERT(wxIsMainThread());
@@ -747,7 +755,7 @@ void LeftFrame::OnChar(wxKeyEvent& event)
 {
     // Typing over the tiles starts a filter; the toolkit has the rest.
     const wxChar typed = event.GetUnicodeKey();
-    if (view == ListView::Tiles && typed >= ' ' && typed != 0x7F
+    if (view == ListView::Tiles && typed > ' ' && typed != 0x7F
         && (event.GetModifiers() & (wxMOD_CONTROL | wxMOD_ALT)) == 0)
         OpenFilter(wxString(typed));
     else

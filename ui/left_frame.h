@@ -53,6 +53,7 @@ public:
     // diagnosis gives the Diagnostics dialog's text, on the interface thread.
     LeftFrame(wxWindow* parent, WebPane& page, TypedRequests& typedEntries,
               const CameraRegistry& registry, std::function<wxString()> diagnosis);
+    ~LeftFrame() override;
 
     CameraList& Tiles() { return tiles; }
     // Interface thread, once a second: the cameras that answer but whose
