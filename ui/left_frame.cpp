@@ -273,9 +273,22 @@ void LeftFrame::OpenPage(std::int32_t id, const Tile& tile)
     // Trust in a certificate goes by the camera's serial, never its address,
     // and the serial tells the pane when another device answers at one.
     const std::optional<CameraSnapshot> camera = registry.Details(id);
-    const CameraProblems* found = camera ? ProblemsOf(problems, camera->serial) : nullptr;
+    const CameraProblems* all = camera ? ProblemsOf(problems, camera->serial) : nullptr;
     const std::optional<wxString> pageUrl = CameraPage(tile.addresses);
-    if (found && pageUrl) {
+    // Only the problems of the address the page opens, its first one held:
+    // a camera's other address may be out of reach while this one is not.
+    std::optional<CameraProblems> found;
+    if (all && pageUrl) {
+        const auto held = std::find_if(camera->slots.begin(), camera->slots.end(),
+                                       [](const AddressSlot& slot) { return !slot.address.empty(); });
+        found = CameraProblems{all->serial, {}};
+        for (const ProblemAt& at : all->problems)
+            if (held != camera->slots.end() && at.address == held->address)
+                found->problems.push_back(at);
+        if (found->problems.empty())
+            found.reset();
+    }
+    if (found) {
         // Its page would hang or belong to another camera: say so first.
         std::vector<std::string> taken;
         for (const CameraSnapshot& other : registry.Snapshot())
