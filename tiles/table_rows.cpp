@@ -4,8 +4,29 @@
 
 #include <algorithm>
 
+namespace {
+
+wxString NoteOf(const std::vector<CameraProblems>& problems, const std::string& serial)
+{
+    const auto found = std::lower_bound(
+        problems.begin(), problems.end(), serial,
+        [](const CameraProblems& camera, const std::string& key) { return camera.serial < key; });
+    wxString note;
+    if (found == problems.end() || found->serial != serial)
+        return note;
+    for (const ProblemAt& at : found->problems) {
+        if (!note.empty())
+            note << "; ";
+        note << FromNetworkText(ProblemLine(at, serial));
+    }
+    return note;
+}
+
+} // namespace
+
 std::vector<TableCamera> TableCameras(std::vector<std::pair<std::int32_t, Tile>> tiles,
-                                      const std::vector<CameraSnapshot>& cameras)
+                                      const std::vector<CameraSnapshot>& cameras,
+                                      const std::vector<CameraProblems>& problems)
 {
     std::unordered_map<std::int32_t, const CameraSnapshot*> byTile;
     byTile.reserve(cameras.size());
@@ -23,6 +44,8 @@ std::vector<TableCamera> TableCameras(std::vector<std::pair<std::int32_t, Tile>>
         row.tileId = id;
         if (auto found = byTile.find(id); found != byTile.end()) {
             row.serial = FromNetworkText(found->second->serial);
+            if (!problems.empty())
+                row.note = NoteOf(problems, found->second->serial);
             // The card of the latest answer, as the address it came to.
             for (const AddressSlot& slot : found->second->slots) {
                 if (slot.address.empty() || slot.lastSeen < row.lastSeen)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "diagnosis/camera_problems.h"
 #include "registry/camera_registry.h"
 #include "tiles/camera_filter.h"
 #include "tiles/camera_table.h"
@@ -16,9 +17,11 @@
 
 // Every camera of the tiles, in the tiles' order, with the serial, the
 // latest answer and the card it arrived on that the registry's snapshot
-// holds for it.
+// holds for it, and the lines of its problems (given in serial order) as
+// its note.
 std::vector<TableCamera> TableCameras(std::vector<std::pair<std::int32_t, Tile>> tiles,
-                                      const std::vector<CameraSnapshot>& cameras);
+                                      const std::vector<CameraSnapshot>& cameras,
+                                      const std::vector<CameraProblems>& problems = {});
 
 // The rows of the table view without its window: the cameras a filter
 // keeps, in the order of a column (the tiles' order until a header is

@@ -8,11 +8,9 @@
 #include <algorithm>
 
 namespace {
-// The columns shown; the note on a camera's problem joins them once the
-// panel is told of problems.
 constexpr TableColumn Shown[] = {
     TableColumn::Name,   TableColumn::Location, TableColumn::Address, TableColumn::Address2,
-    TableColumn::Serial, TableColumn::LastSeen, TableColumn::Card};
+    TableColumn::Serial, TableColumn::LastSeen, TableColumn::Card,    TableColumn::Note};
 constexpr int CellPadding = 16;
 // Rows measured for the columns' widths: enough for a site's usual texts,
 // few enough that 20,000 cameras cost no pause.

@@ -184,6 +184,8 @@ void LeftFrame::ShowProblems(std::vector<CameraProblems> found)
     if (found.empty() && problems.empty())
         return; // the usual case costs nothing
     problems = std::move(found);
+    if (view == ListView::Table)
+        RefreshCameras(); // the notes
     std::set<std::int32_t> marked;
     if (!problems.empty()) {
         for (const CameraSnapshot& camera : registry.Snapshot())
@@ -755,7 +757,7 @@ bool LeftFrame::Filtering() const
 
 std::int32_t LeftFrame::RefreshCameras()
 {
-    rows.Take(TableCameras(tiles.InOrder(), registry.Snapshot()));
+    rows.Take(TableCameras(tiles.InOrder(), registry.Snapshot(), problems));
     const std::int32_t height = tiles.ShowOnly(rows.ShownTiles());
     if (table && view == ListView::Table) {
         const auto selected = tiles.SelectedTile();

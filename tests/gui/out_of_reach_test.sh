@@ -130,4 +130,15 @@ lab_check "and the link-local camera" grep -qF "KV-LL (169.254.7.9) answered on 
 xdotool key Escape
 lab_wait_for 3 lab_window_gone '^Diagnostics$' || true
 
+# The table view says the same in its Note column, with the card.
+xdotool mousemove --sync --window "$W" 100 "$(y_of 0)" click 1
+xdotool key ctrl+t
+sleep 1.5
+lab_shot "$LAB_DIR/table.ppm" "$W"
+lab_keep "$LAB_DIR/table.ppm" out-of-reach-table.png
+lab_check "the table view shows, white, beside the tiles' width" \
+  lab_region_is "$LAB_DIR/table.ppm" 300 400 20 20 255 255 255 0.9
+xdotool key ctrl+t
+sleep 0.5
+
 lab_close_window "$W"

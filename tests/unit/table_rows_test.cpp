@@ -86,6 +86,30 @@ TEST(TableCameras, JoinTheTilesWithSerialsAndTheLatestAnswer)
     EXPECT_EQ(later[2].lastSeen, -1);
 }
 
+TEST(TableCameras, ProblemsBecomeTheNote)
+{
+    Site site;
+    ProblemAt conflict;
+    conflict.problem = CameraProblem::AddressConflict;
+    conflict.address = "10.0.0.2";
+    conflict.claimants = {"KV-2", "KV-3"};
+    ProblemAt local;
+    local.problem = CameraProblem::LinkLocal;
+    local.address = "10.1.0.2";
+    const std::vector<CameraProblems> problems = {{"KV-2", {conflict, local}},
+                                                  {"KV-3", {conflict}}};
+    const std::vector<TableCamera> table =
+        TableCameras(site.store.InOrder(), site.cameras, problems);
+    ASSERT_EQ(table[0].serial, "KV-2");
+    EXPECT_EQ(
+        table[0].note,
+        wxString::FromUTF8(ProblemLine(conflict, "KV-2") + "; " + ProblemLine(local, "KV-2")));
+    EXPECT_EQ(table[4].serial, "KV-3");
+    EXPECT_EQ(table[4].note, wxString::FromUTF8(ProblemLine(conflict, "KV-3")));
+    EXPECT_EQ(table[1].note, ""); // no problem, no note
+    EXPECT_EQ(TableCellText(table[0], TableColumn::Note, 0), table[0].note);
+}
+
 TEST(TableRows, HeaderClicksSortAndReverseAndTheFilterKeepsTheOrder)
 {
     Site site;
