@@ -28,14 +28,15 @@ std::vector<TypedEntry> TypedEntriesOf(const TypedHosts& hosts)
     return entries;
 }
 
-std::vector<CameraPlace> PlacesOf(const std::vector<CameraSnapshot>& cameras)
+// Straight from the registry: a snapshot of 20,000 cameras would cost as
+// much again as the places themselves.
+std::vector<CameraPlace> PlacesOf(const CameraRegistry& registry)
 {
     std::vector<CameraPlace> places;
-    for (const CameraSnapshot& camera : cameras)
-        for (const AddressSlot& slot : camera.slots)
-            if (!slot.address.empty())
-                places.push_back({camera.serial, slot.address, slot.card, slot.heldSince,
-                                  slot.answered});
+    places.reserve(registry.Size()); // most cameras hold one address
+    registry.VisitSlots([&places](const std::string& serial, const AddressSlot& slot) {
+        places.push_back({serial, slot.address, slot.card, slot.heldSince, slot.answered});
+    });
     return places;
 }
 
@@ -116,7 +117,7 @@ std::vector<CameraProblems> DiscoveryCore::Problems() const
     // shared, answers change nothing.
     if (places != seen.places || cards != seen.cards || typedHosts.version != seen.typed
         || (seen.shared && answers != seen.answers)) {
-        const std::vector<CameraPlace> held = PlacesOf(registry.Snapshot());
+        const std::vector<CameraPlace> held = PlacesOf(registry);
         seen.problems =
             FindCameraProblems(held, arrivals.Cards(), TypedEntriesOf(typedHosts));
         seen.shared = SharesAnAddress(held);

@@ -85,34 +85,69 @@ std::vector<CameraProblems> FindCameraProblems(const std::vector<CameraPlace>& p
                                                const std::vector<NetworkCard>& cards,
                                                const std::vector<TypedEntry>& typed)
 {
-    // Address -> serial -> when it came to the address and last answered
-    // there. A camera holds the address now when it answered since the
-    // latest claimant came: one that went silent before another device took
-    // its address over is no conflict, only a record not yet expired.
-    struct Held {
-        std::uint64_t since = 0;
-        std::uint64_t last = 0;
+    // The places sorted by address, then serial: one short entry a place
+    // rather than maps of copied texts, which at 20,000 cameras cost
+    // several times the places themselves.
+    struct Claim {
+        std::uint64_t key; // the host, or past 2^32 for text that is no address
+        std::string_view text;
+        const CameraPlace* place;
     };
-    std::map<std::string, std::map<std::string, Held>> held;
+    std::vector<Claim> order;
+    order.reserve(places.size());
     for (const CameraPlace& place : places) {
         if (place.address.empty())
             continue;
-        const auto [at, added] = held[ClaimKey(place.address)].emplace(
-            place.serial, Held{place.heldSince, place.answered});
-        if (!added) {
-            at->second.since = std::min(at->second.since, place.heldSince);
-            at->second.last = std::max(at->second.last, place.answered);
-        }
+        const std::optional<std::uint32_t> host = PlainIpv4Host(place.address);
+        order.push_back({host ? *host : std::uint64_t{1} << 32,
+                         host ? std::string_view() : std::string_view(place.address), &place});
     }
-    std::map<std::string, std::set<std::string>> claims; // address -> serials holding it now
-    for (const auto& [address, holders] : held) {
-        std::uint64_t latest = 0;
-        for (const auto& holder : holders)
-            latest = std::max(latest, holder.second.since);
-        std::set<std::string>& now = claims[address];
-        for (const auto& [serial, times] : holders)
-            if (times.last >= latest)
-                now.insert(serial);
+    std::sort(order.begin(), order.end(), [](const Claim& a, const Claim& b) {
+        if (a.key != b.key || a.text != b.text)
+            return a.key != b.key ? a.key < b.key : a.text < b.text;
+        return a.place->serial < b.place->serial;
+    });
+    // For each place, the serials that hold its address now, in serial
+    // order. A camera holds it when it answered since the latest claimant
+    // came: one that went silent before another device took its address
+    // over is no conflict, only a record not yet expired.
+    std::vector<std::vector<std::string_view>> groups;
+    std::vector<std::int32_t> groupOf(places.size(), -1); // by the place's index
+    for (std::size_t first = 0; first < order.size();) {
+        std::size_t end = first + 1;
+        while (end < order.size() && order[end].key == order[first].key
+               && order[end].text == order[first].text)
+            ++end;
+        if (order[end - 1].place->serial != order[first].place->serial) {
+            struct Held {
+                std::string_view serial;
+                std::uint64_t since;
+                std::uint64_t last;
+            };
+            std::vector<Held> holders; // one a serial: a camera may answer twice there
+            for (std::size_t i = first; i < end; ++i) {
+                const CameraPlace& place = *order[i].place;
+                if (!holders.empty() && holders.back().serial == place.serial) {
+                    holders.back().since = std::min(holders.back().since, place.heldSince);
+                    holders.back().last = std::max(holders.back().last, place.answered);
+                } else {
+                    holders.push_back({place.serial, place.heldSince, place.answered});
+                }
+            }
+            std::uint64_t latest = 0;
+            for (const Held& holder : holders)
+                latest = std::max(latest, holder.since);
+            std::vector<std::string_view> now;
+            for (const Held& holder : holders)
+                if (holder.last >= latest)
+                    now.push_back(holder.serial);
+            if (now.size() > 1) {
+                for (std::size_t i = first; i < end; ++i)
+                    groupOf[order[i].place - places.data()] = static_cast<std::int32_t>(groups.size());
+                groups.push_back(std::move(now));
+            }
+        }
+        first = end;
     }
 
     std::map<std::string, CameraProblems> found;
@@ -127,7 +162,7 @@ std::vector<CameraProblems> FindCameraProblems(const std::vector<CameraPlace>& p
     for (const CameraPlace& place : places) {
         if (place.address.empty())
             continue;
-        const std::set<std::string>& claimants = claims[ClaimKey(place.address)];
+        const std::int32_t group = groupOf[&place - places.data()];
         const std::optional<std::uint32_t> host = PlainIpv4Host(place.address);
         // A loopback camera runs on this computer, whatever card its answer
         // is said to have come in on.
@@ -137,12 +172,15 @@ std::vector<CameraProblems> FindCameraProblems(const std::vector<CameraPlace>& p
             else if (!InAnyCardSubnet(*host, cards))
                 note(place, {CameraProblem::OtherSubnet, {}, {}, {}});
         }
-        if (claimants.size() > 1 && claimants.count(place.serial)) {
-            ProblemAt conflict{CameraProblem::AddressConflict, {}, {}, {}, claimants.size()};
-            for (const std::string& claimant : claimants) {
+        const std::vector<std::string_view>* claimants = group < 0 ? nullptr : &groups[group];
+        if (claimants
+            && std::binary_search(claimants->begin(), claimants->end(),
+                                  std::string_view(place.serial))) {
+            ProblemAt conflict{CameraProblem::AddressConflict, {}, {}, {}, claimants->size()};
+            for (const std::string_view claimant : *claimants) {
                 if (conflict.claimants.size() == MaxClaimantsNamed)
                     break;
-                conflict.claimants.push_back(claimant);
+                conflict.claimants.emplace_back(claimant);
             }
             const auto& named = conflict.claimants;
             if (std::find(named.begin(), named.end(), place.serial) == named.end())

@@ -54,6 +54,18 @@ public:
 
     // Any thread. Copies under the registry lock and returns; in serial order.
     std::vector<CameraSnapshot> Snapshot() const;
+    // Any thread: calls visit(serial, slot) for every address a camera
+    // holds, in serial order, under the registry lock, so visit only copies.
+    // Lighter than a snapshot where names and locations are not needed.
+    template <class Visit>
+    void VisitSlots(Visit visit) const
+    {
+        wxMutexLocker guard(lock);
+        for (const auto& [serial, record] : cameras)
+            for (const AddressSlot& slot : record.slots)
+                if (!slot.address.empty())
+                    visit(serial, slot);
+    }
     // The camera whose tile has this id, if any.
     std::optional<CameraSnapshot> Details(std::int32_t tileId) const;
     // The text bytes held now, as the byte bound counts them.
