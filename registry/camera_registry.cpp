@@ -6,6 +6,9 @@
 #include "base/now_seconds.h"
 #include "net/ipv4_address.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 // An address expires when it has been silent for more than this.
@@ -34,6 +37,25 @@ bool WouldStore(const CameraRecord& record, const std::string& address)
         && (record.slots[0].address.empty() || record.slots[1].address.empty());
 }
 
+// The time the camera is filed under for the sweep: its earliest heard
+// address, or before every time when it holds none (it goes next tick).
+std::int64_t EarliestHeard(const CameraRecord& record)
+{
+    std::int64_t earliest = std::numeric_limits<std::int64_t>::max();
+    for (const AddressSlot& slot : record.slots) {
+        if (!slot.address.empty())
+            earliest = std::min(earliest, slot.lastSeen);
+    }
+    return earliest == std::numeric_limits<std::int64_t>::max()
+        ? std::numeric_limits<std::int64_t>::min()
+        : earliest;
+}
+
+bool Expired(const AddressSlot& slot, std::int64_t now)
+{
+    return !slot.address.empty() && now - slot.lastSeen > ExpirySeconds;
+}
+
 } // namespace
 
 CameraRegistry::CameraRegistry(CapacityNotice notice) : notice(std::move(notice)) {}
@@ -57,18 +79,22 @@ Verdict CameraRegistry::OnResponse(const void* bytes, std::size_t length, Camera
         CameraRecord& record = found->second;
         if (record.name == response->name && record.location == response->location
             && record.HasAddress(response->ip)) {
+            const std::int64_t heard = EarliestHeard(record);
             record.TouchAddress(response->ip);
             record.Answered(response->ip, order);
+            Refile(found, heard);
             if (record.SetCard(response->ip, arrival))
                 ++placesVersion;
             return taken;
         }
+        const std::int64_t heard = EarliestHeard(record);
         const std::size_t before = TextBytesOf(found->first, record);
         const std::size_t after = found->first.size() + response->name.size()
             + response->location.size() + AddressBytes(record.slots)
             + (WouldStore(record, response->ip) ? response->ip.size() : 0);
         if (textBytes - before + after > MaxTextBytes) {
             record.TouchAddress(response->ip);
+            Refile(found, heard);
             Refuse({false, after - before});
             return Verdict::RegistryFull;
         }
@@ -83,6 +109,7 @@ Verdict CameraRegistry::OnResponse(const void* bytes, std::size_t length, Camera
         list.UpdateCamera(record.tileId, FromNetworkText(record.name), record.slots,
                           FromNetworkText(record.location));
         record.TouchAddress(response->ip);
+        Refile(found, heard);
         return taken;
     }
 
@@ -103,7 +130,9 @@ Verdict CameraRegistry::OnResponse(const void* bytes, std::size_t length, Camera
     ++placesVersion;
     record.tileId = list.AddCamera(FromNetworkText(record.name), record.slots,
                                    FromNetworkText(record.location));
-    cameras.emplace(std::move(response->serial), std::move(record));
+    const std::int64_t heard = EarliestHeard(record);
+    const auto filed = cameras.emplace(std::move(response->serial), std::move(record)).first;
+    expiries.insert(Expiry{heard, filed});
     return taken;
 }
 
@@ -112,10 +141,25 @@ void CameraRegistry::OnTimer(CameraList& list)
     wxMutexLocker guard(lock);
     const std::int64_t now = NowSeconds();
 
-    for (auto it = cameras.begin(); it != cameras.end();) {
+    // Only the cameras filed before the expiry line have anything to do;
+    // they are then taken in serial order, the order a walk of them all
+    // would meet them in.
+    std::vector<Cameras::iterator> due;
+    auto last = expiries.begin();
+    for (; last != expiries.end(); ++last) {
+        const std::int64_t heard = last->heard;
+        if (heard != std::numeric_limits<std::int64_t>::min() && now - heard <= ExpirySeconds)
+            break;
+        due.push_back(last->camera);
+    }
+    expiries.erase(expiries.begin(), last);
+    std::sort(due.begin(), due.end(),
+              [](Cameras::iterator a, Cameras::iterator b) { return a->first < b->first; });
+
+    for (const Cameras::iterator it : due) {
         CameraRecord& record = it->second;
         for (AddressSlot& slot : record.slots) {
-            if (!slot.address.empty() && now - slot.lastSeen > ExpirySeconds) {
+            if (Expired(slot, now)) {
                 textBytes -= slot.address.size();
                 record.RemoveAddress(slot.address);
                 ++placesVersion;
@@ -124,18 +168,30 @@ void CameraRegistry::OnTimer(CameraList& list)
             }
         }
         if (record.slots[0].address.empty() && record.slots[1].address.empty()) {
-            // The walk goes on: when it stopped at the first such camera,
-            // a rack that lost power left the list one camera a second.
+            // Every camera due goes in this tick: when the sweep stopped at
+            // the first, a rack that lost power left the list one a second.
             list.RemoveCamera(record.tileId);
             textBytes -= TextBytesOf(it->first, record);
-            it = cameras.erase(it);
+            cameras.erase(it);
             ++placesVersion;
         } else {
-            ++it;
+            expiries.insert(Expiry{EarliestHeard(record), it});
         }
     }
     list.RefreshIfChanged();
     ReportRoom();
+}
+
+void CameraRegistry::Refile(Cameras::iterator camera, std::int64_t heard)
+{
+    const std::int64_t now = EarliestHeard(camera->second);
+    if (now == heard)
+        return;
+    // The node is moved, not freed and made again: a flood of answers
+    // refiles each camera once a second.
+    auto node = expiries.extract(Expiry{heard, camera});
+    node.value().heard = now;
+    expiries.insert(std::move(node));
 }
 
 void CameraRegistry::Refuse(Refused refused)

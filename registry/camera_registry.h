@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -89,10 +90,31 @@ private:
         std::size_t bytes = 0;
     };
 
+    using Cameras = std::map<std::string, CameraRecord>;
+
+    // A camera filed under the earliest time its addresses were heard, so
+    // that the sweep visits only the cameras with an address to expire.
+    struct Expiry {
+        std::int64_t heard; // least lastSeen of its addresses; least int64 for none
+        Cameras::iterator camera;
+    };
+    struct EarlierExpiry {
+        bool operator()(const Expiry& a, const Expiry& b) const
+        {
+            if (a.heard != b.heard)
+                return a.heard < b.heard;
+            return std::less<const CameraRecord*>()(&a.camera->second, &b.camera->second);
+        }
+    };
+
     void Refuse(Refused refused);
     void ReportRoom();
+    // After a change to the camera's addresses or their times; heard is
+    // what it was filed under before.
+    void Refile(Cameras::iterator camera, std::int64_t heard);
 
-    std::map<std::string, CameraRecord> cameras;
+    Cameras cameras;
+    std::set<Expiry, EarlierExpiry> expiries;
     std::uint64_t camerasSeen = 0;
     std::size_t textBytes = 0;
     std::optional<Refused> lastRefused; // set while the list is full

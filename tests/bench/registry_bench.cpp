@@ -135,12 +135,54 @@ void SweepTick(benchmark::State& state)
     SetClockSource(nullptr);
 }
 
+std::int64_t movableNow = bench::FixedNow;
+
+std::int64_t MovableClock()
+{
+    return movableNow;
+}
+
+// One tick at which 500 of the cameras fall silent at once, spread over
+// the serial order; the rest were heard this second.
+void SweepExpire(benchmark::State& state)
+{
+    SetClockSource(&MovableClock);
+    const auto cameras = bench::MakeCameras(state.range(0));
+    const auto datagrams = bench::Datagrams(cameras);
+    CameraRegistry registry;
+    bench::WindowlessList list;
+    constexpr std::size_t Expiring = 500;
+    const std::size_t stride = datagrams.size() / Expiring;
+    for (auto _ : state) {
+        state.PauseTiming();
+        movableNow = bench::FixedNow;
+        for (std::size_t i = 0; i < datagrams.size(); i += stride)
+            registry.OnResponse(datagrams[i].data(), datagrams[i].size(), list.model);
+        movableNow = bench::FixedNow + 30;
+        for (std::size_t i = 0; i < datagrams.size(); ++i) {
+            if (i % stride != 0)
+                registry.OnResponse(datagrams[i].data(), datagrams[i].size(), list.model);
+        }
+        list.model.RefreshIfChanged();
+        state.ResumeTiming();
+
+        registry.OnTimer(list.model);
+
+        state.PauseTiming();
+        if (registry.Size() != datagrams.size() - Expiring)
+            state.SkipWithError("the sweep did not remove exactly the silent cameras");
+        state.ResumeTiming();
+    }
+    SetClockSource(nullptr);
+}
+
 } // namespace
 
 BENCHMARK(RefreshKnownCamera)->ArgNames({"cameras", "cycle"})->Args({10000, 0})->Args({10000, 1});
 BENCHMARK(RefreshParseBaseline)->ArgNames({"cameras", "cycle"})->Args({10000, 0})->Args({10000, 1});
 BENCHMARK(AddCameras)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(SweepTick)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SweepTick)->Arg(10000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SweepExpire)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {

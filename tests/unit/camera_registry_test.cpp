@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -274,6 +275,55 @@ TEST_F(CameraRegistryOutage, FiveHundredSilentCamerasGoInOneTickInSerialOrder)
     EXPECT_EQ(list.calls, expected);
     EXPECT_TRUE(registry.Snapshot().empty());
     EXPECT_EQ(registry.TextBytes(), 0u);
+}
+
+// Against a walk of every camera in serial order, ticks with times that
+// jump and step back, cameras with two addresses, one address or none:
+// each tick removes the same addresses and cameras, in the same order.
+TEST_F(CameraRegistryOutage, TicksMatchAWalkOfEveryCamera)
+{
+    CameraRegistry registry;
+    RecordingList list;
+    std::mt19937 random(7);
+    const auto pick = [&random](int below) {
+        return std::uniform_int_distribution<int>(0, below - 1)(random);
+    };
+    std::int64_t now = 1000;
+    int expiredTicks = 0;
+    for (int step = 0; step < 4000; ++step) {
+        now += pick(10) == 0 ? -pick(5) : pick(3);
+        FakeClock::now = now;
+        if (pick(8) != 0) {
+            const int camera = pick(60);
+            const char* ips[] = {"", "10.0.0.", "10.0.1.", "10.0.2."};
+            std::string ip = ips[pick(4)];
+            if (!ip.empty())
+                ip += std::to_string(camera);
+            const std::string datagram = R"({"ip":")" + ip + R"(","Name":"N)"
+                + std::to_string(pick(2)) + R"(","serial":"C)" + std::to_string(camera) + "\"}";
+            registry.OnResponse(datagram.data(), datagram.size(), list);
+            continue;
+        }
+        std::vector<std::string> expected;
+        for (CameraSnapshot camera : registry.Snapshot()) {
+            for (AddressSlot& slot : camera.slots) {
+                if (slot.address.empty() || now - slot.lastSeen <= 21)
+                    continue;
+                slot.address.clear();
+                expected.push_back("update " + std::to_string(camera.tileId) + " " + camera.name
+                                   + "[" + camera.slots[0].address + "|"
+                                   + camera.slots[1].address + "]");
+            }
+            if (camera.slots[0].address.empty() && camera.slots[1].address.empty())
+                expected.push_back("remove " + std::to_string(camera.tileId));
+        }
+        expected.push_back("refresh");
+        expiredTicks += expected.size() > 1;
+        list.calls.clear();
+        registry.OnTimer(list);
+        ASSERT_EQ(list.calls, expected) << "tick at step " << step;
+    }
+    EXPECT_GT(expiredTicks, 20); // the walk was put to the test
 }
 
 // The bounds, over the panel's real list, so that a dropped camera is seen
