@@ -53,7 +53,11 @@ void OnEmptyDatagram(void* context, std::uint32_t sender)
 bool PrintWatchEvents(Intake& intake, WatchEvents& watch, ListingOutput& output, bool& added)
 {
     const std::int64_t now = NowSeconds();
-    for (const WatchEvent& event : watch.Update(intake.core.Registry().Snapshot(), intake.core.Problems())) {
+    // The snapshot first: the problems then know every camera it holds. In
+    // one call's arguments the order is the compiler's, and a camera that
+    // came between the two was announced without its problems.
+    const std::vector<CameraSnapshot> snapshot = intake.core.Registry().Snapshot();
+    for (const WatchEvent& event : watch.Update(snapshot, intake.core.Problems())) {
         added = added || event.kind == WatchEventKind::Added;
         if (!output.Write(FormatWatchEvent(event.kind, now, event.camera) + "\n"))
             return false;
@@ -123,6 +127,7 @@ int RunFind(const FindOptions& options, ListingOutput& output)
     }
     bool timedOut = false;
     Clock::time_point nextSweep = start + SweepPeriod;
+    std::uint64_t placesSeen = 0;
     while (!Interrupted()) {
         // The monitoring file is the output there, not standard output.
         if (!targets && output.ReaderGone()) {
@@ -146,10 +151,16 @@ int RunFind(const FindOptions& options, ListingOutput& output)
         if (targets) {
             if (!KeepTargets(intake, *targets, swept, added))
                 break;
-        } else if (options.watch && intake.list.TakeChanged()
-                   && !PrintWatchEvents(intake, watch, output, added)) {
-            outputOpen = false;
-            break;
+        } else if (options.watch) {
+            // A camera's card, and so its problems, can change while its
+            // tile does not.
+            const std::uint64_t places = intake.core.Registry().PlacesVersion();
+            const bool changed = intake.list.TakeChanged() || places != placesSeen;
+            placesSeen = places;
+            if (changed && !PrintWatchEvents(intake, watch, output, added)) {
+                outputOpen = false;
+                break;
+            }
         }
         Clock::time_point wake = std::min(now + PollPeriod, nextSweep);
         if (end)
@@ -187,7 +198,8 @@ int RunFind(const FindOptions& options, ListingOutput& output)
             PrintWatchEvents(intake, watch, output, added);
         status = added ? 0 : 1;
     } else {
-        const SnapshotRows cameras(intake.core.Registry().Snapshot(), intake.core.Problems());
+        std::vector<CameraSnapshot> snapshot = intake.core.Registry().Snapshot();
+        const SnapshotRows cameras(std::move(snapshot), intake.core.Problems());
         if (outputOpen)
             WriteListing(options.format, cameras,
                          [&output](std::string_view text) { return output.Write(text); });
