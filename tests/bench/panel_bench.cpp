@@ -12,20 +12,40 @@
 #include <wx/settings.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
 constexpr int PanelHeight = 810;
 
-// Returns the list's height in scroll units.
-std::int32_t Fill(bench::WindowlessList& list, std::size_t count)
+// Names and locations of 60,000 bytes: words, one word, or letters each
+// under two combining marks.
+enum class Long { None, Words, OneWord, Marks };
+
+std::string LongText(Long kind)
 {
+    const char* unit = kind == Long::Words ? "gate cam " : kind == Long::OneWord ? "gatecam" : "a\xcc\x81\xcc\xa3";
+    std::string text = "0"; // sorts before the letters of the others
+    while (text.size() + std::strlen(unit) <= 60'000)
+        text += unit;
+    return text;
+}
+
+// Returns the list's height in scroll units. With long texts, the cameras
+// that sort first, enough to fill the panel, get them; all 20,000 could
+// not be held in memory.
+std::int32_t Fill(bench::WindowlessList& list, std::size_t count, Long kind = Long::None)
+{
+    constexpr std::size_t LongCameras = 200;
+    const std::string longText = kind == Long::None ? std::string() : LongText(kind);
+    std::size_t index = 0;
     for (const bench::Camera& camera : bench::MakeCameras(count)) {
         AddressSlots slots;
         slots[0].address = camera.ip;
         slots[0].lastSeen = bench::FixedNow;
-        list.model.AddCamera(wxString::FromUTF8(camera.name), slots,
-                             wxString::FromUTF8(camera.location));
+        const bool isLong = kind != Long::None && index++ < LongCameras;
+        list.model.AddCamera(wxString::FromUTF8(isLong ? longText : camera.name), slots,
+                             wxString::FromUTF8(isLong ? longText : camera.location));
     }
     list.model.RefreshIfChanged();
     return list.contentHeight;
@@ -42,11 +62,11 @@ int ScrollTop(std::int32_t contentHeight, bool middle)
 
 // What the panel's paint handler does for an update region covering the
 // whole panel, into a memory DC of the panel's size.
-void DrawPanel(benchmark::State& state)
+void Draw(benchmark::State& state, std::size_t count, bool middle, Long kind)
 {
     bench::WindowlessList list;
-    const std::int32_t contentHeight = Fill(list, static_cast<std::size_t>(state.range(0)));
-    const int scroll = ScrollTop(contentHeight, state.range(1) != 0);
+    const std::int32_t contentHeight = Fill(list, count, kind);
+    const int scroll = ScrollTop(contentHeight, middle);
 
     wxBitmap bitmap(PanelStyle::PanelWidth, PanelHeight);
     wxMemoryDC dc(bitmap);
@@ -66,6 +86,17 @@ void DrawPanel(benchmark::State& state)
         state.SkipWithError("no tile in the window");
     state.counters["drawn"] = static_cast<double>(drawn);
     state.counters["scroll_px"] = scroll;
+}
+
+void DrawPanel(benchmark::State& state)
+{
+    Draw(state, static_cast<std::size_t>(state.range(0)), state.range(1) != 0, Long::None);
+}
+
+// The top of the list, where the long texts sort.
+void DrawLongTexts(benchmark::State& state)
+{
+    Draw(state, static_cast<std::size_t>(state.range(0)), false, static_cast<Long>(state.range(1)));
 }
 
 // Points spread over the whole list, tiles, gaps and margins alike.
@@ -100,6 +131,11 @@ BENCHMARK(DrawPanel)
     ->ArgNames({"tiles", "middle"})
     ->ArgsProduct({{10, 10000}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
+// long: 0 ordinary names, 1 words, 2 one word, 3 combining marks.
+BENCHMARK(DrawLongTexts)
+    ->ArgNames({"tiles", "long"})
+    ->ArgsProduct({{20000}, {0, 1, 2, 3}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(HitTest)->Arg(10)->Arg(10000);
 
 int main(int argc, char** argv)
