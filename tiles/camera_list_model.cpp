@@ -100,6 +100,33 @@ std::size_t CameraListModel::Size()
     return tiles.Size();
 }
 
+std::size_t CameraListModel::ShownSize()
+{
+    wxMutexLocker guard(lock);
+    return tiles.ShownSize();
+}
+
+std::optional<std::pair<std::int32_t, Tile>> CameraListModel::ShownAt(std::size_t place)
+{
+    wxMutexLocker guard(lock);
+    const std::optional<std::int32_t> id = tiles.IdAt(place);
+    if (!id)
+        return std::nullopt;
+    return std::make_pair(*id, *tiles.Find(*id));
+}
+
+std::optional<std::size_t> CameraListModel::PlaceOf(std::int32_t id)
+{
+    wxMutexLocker guard(lock);
+    return tiles.PlaceOf(id);
+}
+
+std::optional<std::size_t> CameraListModel::SelectedPlace()
+{
+    wxMutexLocker guard(lock);
+    return tiles.PlaceOf(tiles.Selected());
+}
+
 std::vector<std::pair<std::int32_t, Tile>> CameraListModel::ShownInOrder()
 {
     wxMutexLocker guard(lock);

@@ -51,6 +51,14 @@ public:
     std::vector<std::pair<std::int32_t, Tile>> InOrder();
     std::vector<std::pair<std::int32_t, Tile>> ShownInOrder();
     std::size_t Size();
+    // The tiles shown one place at a time, from 0 in display order, for a
+    // reader that walks them (a screen reader): how many, the tile at a
+    // place, the place of a tile (none when hidden or gone) and of the one
+    // selected.
+    std::size_t ShownSize();
+    std::optional<std::pair<std::int32_t, Tile>> ShownAt(std::size_t place);
+    std::optional<std::size_t> PlaceOf(std::int32_t id);
+    std::optional<std::size_t> SelectedPlace();
     // Interface thread: the selection as another view of the list moves
     // it (-1 clears it), and the tiles a filter keeps (none: all); gives
     // the list's new height in scroll units.

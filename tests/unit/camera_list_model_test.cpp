@@ -96,4 +96,42 @@ TEST(CameraListModel, KeysMoveTheSelectionInDisplayOrder)
     EXPECT_TRUE(window.asked.empty());
 }
 
+// A screen reader walks the tiles one place at a time, as they are shown.
+TEST(CameraListModel, PlacesOfTheTilesShown)
+{
+    Window window;
+    const std::int32_t c = window.model.AddCamera("C", At("10.0.0.3"), "");
+    const std::int32_t a = window.model.AddCamera("A", At("10.0.0.1"), "");
+    const std::int32_t b = window.model.AddCamera("B", At("10.0.0.2"), "");
+    EXPECT_EQ(window.model.ShownSize(), 3u);
+    ASSERT_TRUE(window.model.ShownAt(2).has_value());
+    EXPECT_EQ(window.model.ShownAt(2)->first, c);
+    EXPECT_EQ(window.model.ShownAt(2)->second.rect.y, 230);
+    EXPECT_EQ(window.model.ShownAt(3), std::nullopt);
+    EXPECT_EQ(window.model.PlaceOf(b), 1u);
+    EXPECT_EQ(window.model.SelectedPlace(), std::nullopt);
+
+    window.model.Select(c);
+    EXPECT_EQ(window.model.SelectedPlace(), 2u);
+    EXPECT_TRUE(window.model.ShownAt(2)->second.selected);
+
+    // A filter: the hidden tile has no place, the others close up.
+    window.model.ShowOnly(std::unordered_set<std::int32_t>{a, c});
+    EXPECT_EQ(window.model.ShownSize(), 2u);
+    EXPECT_EQ(window.model.PlaceOf(b), std::nullopt);
+    EXPECT_EQ(window.model.PlaceOf(c), 1u);
+    EXPECT_EQ(window.model.SelectedPlace(), 1u);
+    EXPECT_EQ(window.model.ShownAt(1)->first, c);
+    EXPECT_EQ(window.model.ShownAt(2), std::nullopt);
+    EXPECT_EQ(window.model.Size(), 3u);
+
+    // A new tile ahead of the selected one moves it down.
+    window.model.ShowOnly(std::nullopt);
+    window.model.AddCamera("AA", At("10.0.0.4"), "");
+    EXPECT_EQ(window.model.SelectedPlace(), 3u);
+    window.model.RemoveCamera(c);
+    EXPECT_EQ(window.model.SelectedPlace(), std::nullopt);
+    EXPECT_EQ(window.model.PlaceOf(c), std::nullopt);
+}
+
 } // namespace
