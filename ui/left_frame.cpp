@@ -15,6 +15,7 @@
 #include "base/network_text.h"
 #include "base/now_seconds.h"
 #include "ui/panel_style.h"
+#include "ui/tile_list_accessible.h"
 #include "ui/tile_painter.h"
 #include "ui/typed_addresses_dialog.h"
 #include "ui/web_pane.h"
@@ -92,6 +93,19 @@ LeftFrame::LeftFrame(wxWindow* parent, WebPane& page, TypedRequests& typedEntrie
     filterField->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { ApplyFilter(); });
     filterField->Bind(wxEVT_KEY_DOWN, &LeftFrame::OnFilterKey, this);
 
+#if wxUSE_ACCESSIBILITY
+    reader = new TileListAccessible(
+        this, tiles,
+        {[this] { return ListBottom(); },
+         [this](std::int32_t id, bool focus) { SelectForReader(id, focus); },
+         [this](std::int32_t id) { CallAfter([this, id] { OpenForReader(id); }); },
+         [this](std::int32_t id) {
+             const std::optional<CameraSnapshot> camera = this->registry.Details(id);
+             return camera ? DetailsOf(*camera) : wxString();
+         }});
+    SetAccessible(reader);
+#endif
+
     // After the window around is laid out, which gives half its width.
     if (KeptListView(config) == ListView::Table)
         CallAfter([this] { ShowView(ListView::Table); });
@@ -99,6 +113,12 @@ LeftFrame::LeftFrame(wxWindow* parent, WebPane& page, TypedRequests& typedEntrie
 
 LeftFrame::~LeftFrame()
 {
+#if wxUSE_ACCESSIBILITY
+    // It reads the tiles, a member, and a reader may still ask while the
+    // window goes: the system's own account of it answers from here on.
+    SetAccessible(nullptr);
+    reader = nullptr;
+#endif
     tableTimer.Stop();
     // The table reads the rows, a member, until it is gone; the base class
     // would destroy it only after the members.
@@ -119,6 +139,8 @@ void LeftFrame::Relayout(std::int32_t contentHeight)
     SetScrollbars(0, TileStore::ScrollUnit, 0, contentHeight, 0, kept);
     Refresh(false);
     HideMovedDetails();
+    TellReadersList();
+    TellReadersSelection();
 }
 
 void LeftFrame::RequestRepaint()
@@ -131,10 +153,12 @@ void LeftFrame::RequestRepaint()
         CallAfter([this] {
             repaintQueued = false;
             // A name or a place changed: a filter may keep other cameras now.
-            if (Filtering() || view == ListView::Table)
+            if (Filtering() || view == ListView::Table) {
                 Relayout(0);
-            else
+            } else {
                 Refresh(false);
+                TellReadersList();
+            }
         });
     }
 }
@@ -268,6 +292,7 @@ void LeftFrame::OnLeftDown(wxMouseEvent& event)
             OpenPage(selected->first, selected->second);
     }
     Refresh(false);
+    TellReadersSelection();
 }
 
 void LeftFrame::OpenPage(std::int32_t id, const Tile& tile)
@@ -347,15 +372,21 @@ void LeftFrame::ShowDetailsAt(const wxPoint& point)
         HideDetails();
         return;
     }
-    wxString text = CameraTipText(*camera, NowSeconds());
-    if (const CameraProblems* found = ProblemsOf(problems, camera->serial))
-        for (const ProblemAt& at : found->problems)
-            text += "\n" + FromNetworkText(ProblemLine(at, camera->serial));
+    const wxString text = DetailsOf(*camera);
     detailsTile = id;
     if (text == detailsShown)
         return;
     detailsShown = text;
     SetToolTip(text);
+}
+
+wxString LeftFrame::DetailsOf(const CameraSnapshot& camera) const
+{
+    wxString text = CameraTipText(camera, NowSeconds());
+    if (const CameraProblems* found = ProblemsOf(problems, camera.serial))
+        for (const ProblemAt& at : found->problems)
+            text += "\n" + FromNetworkText(ProblemLine(at, camera.serial));
+    return text;
 }
 
 void LeftFrame::HideDetails()
@@ -428,6 +459,7 @@ void LeftFrame::MoveSelection(ListKey key)
     if (const std::optional<Tile> tile = tiles.SelectMoved(key, RowsPerPage(barTop)))
         ScrollToTile(tile->rect);
     Refresh(false);
+    TellReadersSelection();
 }
 
 void LeftFrame::ScrollToTile(const TileRect& rect)
@@ -474,6 +506,7 @@ void LeftFrame::OnContextMenu(wxContextMenuEvent& event)
         tile = tiles.SelectAt(point.x, point.y);
         Refresh(false);
         Update();
+        TellReadersSelection();
     }
     ShowContextMenu(at, tile);
 }
@@ -657,6 +690,10 @@ void LeftFrame::ShowView(ListView wanted)
         return;
     HideDetails();
     view = wanted;
+#if wxUSE_ACCESSIBILITY
+    if (reader)
+        reader->ShowTiles(view == ListView::Tiles);
+#endif
     if (view == ListView::Table) {
         if (!table) {
             table = new CameraTableView(this, rows);
@@ -925,4 +962,48 @@ void LeftFrame::OnTableSorted(wxDataViewEvent& event)
 void LeftFrame::OnTableTimer(wxTimerEvent&)
 {
     RefreshCameras();
+}
+
+void LeftFrame::TellReadersSelection()
+{
+#if wxUSE_ACCESSIBILITY
+    if (reader)
+        reader->SelectionMoved();
+#endif
+}
+
+void LeftFrame::TellReadersList()
+{
+#if wxUSE_ACCESSIBILITY
+    if (reader)
+        reader->ListChanged();
+#endif
+}
+
+void LeftFrame::SelectForReader(std::int32_t id, bool focus)
+{
+    if (view != ListView::Tiles || !tiles.PlaceOf(id))
+        return;
+    tiles.Select(id);
+    if (const std::optional<Tile> tile = tiles.Find(id))
+        ScrollToTile(tile->rect);
+    if (focus)
+        TakeKeyboardFocus();
+    Refresh(false);
+    TellReadersSelection();
+}
+
+void LeftFrame::OpenForReader(std::int32_t id)
+{
+    // As a click on the tile does; it may have gone, or a filter hidden
+    // it, since it was asked.
+    const std::optional<Tile> tile = tiles.Find(id);
+    if (view != ListView::Tiles || !tile || !tiles.PlaceOf(id))
+        return;
+    TakeKeyboardFocus();
+    HideDetails();
+    tiles.Select(id);
+    OpenPage(id, *tile);
+    Refresh(false);
+    TellReadersSelection();
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 class CameraTableView;
+class TileListAccessible;
 class TypedRequests;
 class WebPane;
 class wxButton;
@@ -107,6 +108,7 @@ private:
     std::optional<std::int32_t> TileAt(const wxPoint& point);
     // The tooltip with the details of the tile under a window point.
     void ShowDetailsAt(const wxPoint& point);
+    wxString DetailsOf(const CameraSnapshot& camera) const;
     void HideDetails();
     void HideMovedDetails();
     int BarTop() const;
@@ -136,6 +138,13 @@ private:
     void OnTableSorted(wxDataViewEvent& event);
     void OnTableTimer(wxTimerEvent& event);
 
+    // What screen readers are told and asked of the tiles, where the
+    // toolkit gives them the window (Windows).
+    void TellReadersSelection();
+    void TellReadersList();
+    void SelectForReader(std::int32_t id, bool focus);
+    void OpenForReader(std::int32_t id);
+
     CameraListModel tiles;
     WebPane& page;
     TypedRequests& typedEntries;
@@ -157,6 +166,9 @@ private:
     wxTimer tableTimer; // the ages in the table, once a second
     int chosenWidth = 0; // the table view's width as the sash left it; 0: as needed
     bool draggingSash = false;
+#if wxUSE_ACCESSIBILITY
+    TileListAccessible* reader = nullptr; // owned by the window
+#endif
 
     wxDECLARE_EVENT_TABLE();
 };
