@@ -59,7 +59,7 @@ def report(case, base):
         events = lines(base + ".ticks")
     except OSError:
         events = []
-    ticks = [(float(t), float(d)) for kind, t, d in events if kind == "tick"]
+    ticks = [(float(e[1]), float(e[2])) for e in events if e[0] == "tick"]
     if ticks:
         during = [b - a - 1.0 for (a, _), (b, _) in zip(ticks, ticks[1:])
                   if start <= b <= end + 1.0]
