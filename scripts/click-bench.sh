@@ -42,7 +42,7 @@ while [[ $# -gt 0 ]]; do
         *) usage ;;
     esac
 done
-[[ $clicks =~ ^[0-9]+$ ]] && ((clicks >= 1 && clicks <= 200)) || usage
+if ! [[ $clicks =~ ^[0-9]+$ ]] || ((clicks < 1 || clicks > 200)); then usage; fi
 
 source "$root/tests/lab/lab.sh"
 lab_require_root "click-bench makes a private network namespace"
