@@ -18,17 +18,19 @@
 # Needs root. Takes about 45 s a case.
 #
 # A case is PROGRAM:NAME_BYTES[:same], "same" flooding one serial from
-# ever-new addresses instead of new serials.
+# ever-new addresses instead of new serials. --build DIR takes the programs
+# of another build tree as they are (scripts/compare-bench.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 usage() {
     cat >&2 <<'EOF'
 usage: scripts/flood-bench.sh [--seconds S] [--threads N]
                               [--cases "app:16 app:60000 host:16 host:60000 host:16:same"]
+                              [--build DIR]
 EOF
     exit 2
 }
-dir=$root/build-bench
+dir=
 seconds=10
 threads=4
 cases="app:16 app:60000 host:16 host:60000 host:16:same"
@@ -37,15 +39,19 @@ while [[ $# -gt 0 ]]; do
         --seconds) seconds=$2; shift 2 ;;
         --threads) threads=$2; shift 2 ;;
         --cases) cases=$2; shift 2 ;;
+        --build) dir=$2; shift 2 ;;
         *) usage ;;
     esac
 done
 
 source "$root/tests/lab/lab.sh"
 lab_require_root "flood-bench makes private network namespaces"
-"$root/scripts/install-deps.sh" --test
-cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$dir" --target kovil-discovery kovil-tick-host kovil-flood-sender
+if [[ -z $dir ]]; then
+    dir=$root/build-bench
+    "$root/scripts/install-deps.sh" --test
+    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$dir" --target kovil-discovery kovil-tick-host kovil-flood-sender
+fi
 app=$dir/app/kovil-discovery
 host=$dir/tests/bench/kovil-tick-host
 sender=$dir/tests/bench/kovil-flood-sender
