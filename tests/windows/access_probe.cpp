@@ -154,6 +154,8 @@ std::string IdText(const VARIANT& at)
 
 IAccessible* PanelObject(HWND panel)
 {
+    // __uuidof, not IID_IAccessible: oleacc.dll exports that as data, and
+    // its import library, linked first, resolves the name to a call thunk.
     IAccessible* list = nullptr;
     const HRESULT found =
         AccessibleObjectFromWindow(panel, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),

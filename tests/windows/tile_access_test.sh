@@ -99,7 +99,7 @@ lab_check "the list's selection and focus are child 2" \
 # The keys' moves are told as they happen, and so is a filter.
 EVENTS=$LAB_DIR/events.txt
 told() { tr -d '\r' <"$EVENTS" | grep -qx "$1"; }
-lab_ns_bg app "$EVENTS" wine "$KOVIL_ACCESS_PROBE" "Kovil Discovery" events 8 >/dev/null
+lab_ns_bg app "$EVENTS" wine "$KOVIL_ACCESS_PROBE" "Kovil Discovery" events 30 >/dev/null
 WATCH_PID=$LAB_PID
 moved=
 if lab_wait_for 10 grep -q '^watching' "$EVENTS"; then
@@ -111,7 +111,7 @@ if lab_wait_for 10 grep -q '^watching' "$EVENTS"; then
   xdotool type --delay 30 boil
   lab_wait_for 5 told "event reorder 0" || true
 fi
-lab_wait_exit "$WATCH_PID" 15 || true
+lab_stop "$WATCH_PID" || true
 sed 's/^/  events: /' "$EVENTS" | tr -d '\r' | head -n 10
 lab_check "Down moves the selection to tile 3, told as selection and focus events of child 3" \
   eval 'told "event selection 3" && told "event focus 3"'
