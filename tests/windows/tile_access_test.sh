@@ -153,6 +153,20 @@ xdotool key ctrl+t
 lab_wait_for 10 eval 'read_panel && grep -q "^list list" "$READ"' || true
 lab_check "back in the tiles view, the list again holds 3 children" grep -q "^list list .* child-count 3 " "$READ"
 
+# Scrolled: the items lie where the tiles are drawn now, and the ones
+# scrolled away say so. Eight more cameras sort between the others.
+lab_ns_bg app "$LAB_DIR/more.out" "$KOVIL_SIM" --count 8 --ip-base 127.0.2.1 >/dev/null
+lab_wait_for 30 eval 'read_panel && grep -q "child-count 11 " "$READ"' || true
+lab_check "eight more cameras make 11 children" grep -q "^list list .* child-count 11 " "$READ"
+xdotool key End
+y_of() { item "$1" | sed -n 's/.* at [0-9-]* \([0-9-]*\) .*/\1/p'; }
+lab_wait_for 5 eval 'read_panel && [[ $(states_of 11) == *selected* && $(y_of 1) -lt 0 ]]' || true
+show_read
+lab_check "End selects the last tile, \"${NAMES[2]}\", which is on screen where a hit test finds it" \
+  eval '[[ $(name_of 11) == "${NAMES[2]}" && $(states_of 11) == *selected* && $(states_of 11) != *offscreen* && $(item 11) == *" hit 11 "* ]]'
+lab_check "the first tile is scrolled away: offscreen, above the panel (y $(y_of 1)), and 1100 px above the last ($(y_of 11))" \
+  eval '[[ $(states_of 1) == *offscreen* && $(y_of 1) -lt 0 && $(($(y_of 11) - $(y_of 1))) -eq 1100 ]]'
+
 lab_close_window "$WID"
 lab_check "closing the window ends the program with status 0" lab_wait_exit "$APP_PID" 15 0
 lab_check "nothing was logged on stderr" test ! -s "$APP_ERR"
