@@ -158,9 +158,14 @@ lab_check "back in the tiles view, the list again holds 3 children" grep -q "^li
 lab_ns_bg app "$LAB_DIR/more.out" "$KOVIL_SIM" --count 8 --ip-base 127.0.2.1 >/dev/null
 lab_wait_for 30 eval 'read_panel && grep -q "child-count 11 " "$READ"' || true
 lab_check "eight more cameras make 11 children" grep -q "^list list .* child-count 11 " "$READ"
-xdotool key End
 y_of() { item "$1" | sed -n 's/.* at [0-9-]* \([0-9-]*\) .*/\1/p'; }
-lab_wait_for 5 eval 'read_panel && [[ $(states_of 11) == *selected* && $(y_of 1) -lt 0 ]]' || true
+# The scroll range follows the new tiles at the next sweep, within a
+# second: until then End has nowhere to scroll to.
+scrolled_to_end() {
+  xdotool key End
+  read_panel && [[ $(states_of 11) == *selected* && $(y_of 1) -lt 0 ]]
+}
+lab_wait_for 5 scrolled_to_end || true
 show_read
 lab_check "End selects the last tile, \"${NAMES[2]}\", which is on screen where a hit test finds it" \
   eval '[[ $(name_of 11) == "${NAMES[2]}" && $(states_of 11) == *selected* && $(states_of 11) != *offscreen* && $(item 11) == *" hit 11 "* ]]'
