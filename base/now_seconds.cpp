@@ -8,7 +8,10 @@ namespace {
 
 std::int64_t ToolkitSeconds()
 {
-    const wxDateTime now = wxDateTime::Now();
+    // The toolkit's reading of the system clock, without Now's trip through
+    // local time and back, which looks at the time zone file on every call:
+    // the receive thread stamps every answer with it.
+    const wxDateTime now(wxDateTime::GetTimeNow());
     if (!now.IsValid())
         return -1;
     // Milliseconds rather than GetTicks, which gives -1 from 2038 on and
