@@ -45,10 +45,17 @@ struct Received {
     std::uint32_t arrival = 0;
 };
 
-// Waits up to timeout for one datagram; a Wake from another thread ends
-// the wait where the system lets it (POSIX; not wine's select).
-Received Receive(Handle socket, std::uint8_t* buffer, std::size_t size,
-                 std::chrono::milliseconds timeout);
+// The most datagrams one Receive reads.
+constexpr std::size_t MostReceived = 64;
+
+// Waits up to timeout for a datagram, then reads the datagrams queued, up
+// to count (1 to MostReceived), in the order they came: datagram i into
+// buffers + i * size, what came of it in got[i]. How many were read; none
+// when got[0] tells Nothing or Closed. A Wake from another thread ends the
+// wait where the system lets it (POSIX; not wine's select). Where the
+// system has no call for several, one is read.
+std::size_t Receive(Handle socket, std::uint8_t* buffers, std::size_t size, Received* got,
+                    std::size_t count, std::chrono::milliseconds timeout);
 
 // The socket's own port, 0 while it has none.
 std::uint16_t LocalPort(Handle socket);

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -83,57 +84,77 @@ std::int32_t Send(Handle socket, const void* data, std::uint64_t length, std::ui
     return static_cast<std::uint64_t>(sent) == length ? 0 : -1;
 }
 
-Received Receive(Handle socket, std::uint8_t* buffer, std::size_t size,
-                 std::chrono::milliseconds timeout)
+std::size_t Receive(Handle socket, std::uint8_t* buffers, std::size_t size, Received* got,
+                    std::size_t count, std::chrono::milliseconds timeout)
 {
-    Received got;
+    count = std::clamp<std::size_t>(count, 1, MostReceived);
+    mmsghdr messages[MostReceived];
+    iovec bytes[MostReceived];
+    sockaddr_in senders[MostReceived];
+    struct Control {
+        alignas(cmsghdr) char bytes[CMSG_SPACE(sizeof(in_pktinfo))];
+    } controls[MostReceived];
+    for (std::size_t i = 0; i < count; ++i) {
+        bytes[i] = {buffers + i * size, size};
+        msghdr& message = messages[i].msg_hdr;
+        message = {};
+        message.msg_name = &senders[i];
+        message.msg_iov = &bytes[i];
+        message.msg_iovlen = 1;
+        message.msg_control = controls[i].bytes;
+    }
+    got[0] = {};
     const Clock::time_point end = Clock::now() + timeout;
     // Read first and wait only when nothing is queued: in a burst of
-    // answers each datagram then costs one call, not a poll besides.
+    // answers one call then takes in many, with no poll besides.
     for (short seen = 0;;) {
-        sockaddr_in sender{};
-        iovec bytes{buffer, size};
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
-        msghdr message{};
-        message.msg_name = &sender;
-        message.msg_namelen = sizeof sender;
-        message.msg_iov = &bytes;
-        message.msg_iovlen = 1;
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        const ssize_t received = ::recvmsg(Descriptor(socket), &message, MSG_DONTWAIT);
-        if (received >= 0) {
-            got.outcome = Received::Outcome::Datagram;
-            got.count = static_cast<std::size_t>(received);
-            got.sender = sender.sin_family == AF_INET ? ntohl(sender.sin_addr.s_addr) : 0;
-            for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
-                if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
-                    in_pktinfo card;
-                    std::memcpy(&card, CMSG_DATA(c), sizeof card);
-                    got.arrival = static_cast<std::uint32_t>(card.ipi_ifindex);
+        // Written back by every call, also for the slots it did not fill.
+        for (std::size_t i = 0; i < count; ++i) {
+            messages[i].msg_hdr.msg_namelen = sizeof senders[i];
+            messages[i].msg_hdr.msg_controllen = sizeof controls[i].bytes;
+        }
+        const int received = ::recvmmsg(Descriptor(socket), messages,
+                                        static_cast<unsigned int>(count), MSG_DONTWAIT, nullptr);
+        if (received > 0) {
+            for (std::size_t i = 0; i < static_cast<std::size_t>(received); ++i) {
+                msghdr& message = messages[i].msg_hdr;
+                Received& one = got[i];
+                one = {};
+                one.outcome = Received::Outcome::Datagram;
+                one.count = messages[i].msg_len;
+                // The wake's empty read names no sender.
+                if (message.msg_namelen >= sizeof senders[i] && senders[i].sin_family == AF_INET)
+                    one.sender = ntohl(senders[i].sin_addr.s_addr);
+                for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr;
+                     c = CMSG_NXTHDR(&message, c)) {
+                    if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
+                        in_pktinfo card;
+                        std::memcpy(&card, CMSG_DATA(c), sizeof card);
+                        one.arrival = static_cast<std::uint32_t>(card.ipi_ifindex);
+                    }
                 }
             }
-            return got;
+            return static_cast<std::size_t>(received);
         }
         // Shut down both ways by Wake, and every queued datagram read.
         if (errno == EBADF || errno == ENOTSOCK || (seen & POLLHUP) != 0) {
-            got.outcome = Received::Outcome::Closed;
-            return got;
+            got[0].outcome = Received::Outcome::Closed;
+            return 0;
         }
         if (errno != EAGAIN && errno != EWOULDBLOCK)
-            return got;
+            return 0;
         // Also after a wake that found no datagram (one with a bad
         // checksum), for what is left of the time-out.
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
         if (left.count() <= 0)
-            return got;
+            return 0;
         pollfd ready{Descriptor(socket), POLLIN, 0};
         const int waited = ::poll(&ready, 1, static_cast<int>(left.count()));
         if (waited == 0)
-            return got;
+            return 0;
         if (waited > 0 && (ready.revents & POLLNVAL) != 0) {
-            got.outcome = Received::Outcome::Closed;
-            return got;
+            got[0].outcome = Received::Outcome::Closed;
+            return 0;
         }
         seen = waited > 0 ? ready.revents : 0;
     }

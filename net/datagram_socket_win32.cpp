@@ -127,8 +127,10 @@ std::int32_t Send(Handle socket, const void* data, std::uint64_t length, std::ui
     return sent == count && static_cast<std::uint64_t>(count) == length ? 0 : -1;
 }
 
-Received Receive(Handle socket, std::uint8_t* buffer, std::size_t size,
-                 std::chrono::milliseconds timeout)
+namespace {
+
+Received ReceiveOne(Handle socket, std::uint8_t* buffer, std::size_t size,
+                    std::chrono::milliseconds timeout)
 {
     Received got;
     const Clock::time_point end = Clock::now() + timeout;
@@ -194,6 +196,16 @@ Received Receive(Handle socket, std::uint8_t* buffer, std::size_t size,
             return got;
         waited = true;
     }
+}
+
+} // namespace
+
+// Winsock has no call that reads several datagrams.
+std::size_t Receive(Handle socket, std::uint8_t* buffers, std::size_t size, Received* got,
+                    std::size_t, std::chrono::milliseconds timeout)
+{
+    got[0] = ReceiveOne(socket, buffers, size, timeout);
+    return got[0].outcome == Received::Outcome::Datagram ? 1 : 0;
 }
 
 std::uint16_t LocalPort(Handle socket)

@@ -2,17 +2,20 @@
 
 #include "net/ipv4_address.h"
 
+#include <array>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <system_error>
-#include <vector>
 
 namespace {
 
 using datagram_socket::Received;
 
 constexpr std::size_t ReceiveBufferSize = 65536;
+// A flood of answers is taken in a few dozen to a call.
+constexpr std::size_t ReceivedAtOnce = 32;
 constexpr std::chrono::milliseconds ReceiveTimeout(500);
 constexpr std::chrono::milliseconds RetryPause(100);
 constexpr std::uint32_t LimitedBroadcast = 0xFFFFFFFFu;
@@ -101,29 +104,37 @@ std::uint16_t UdpEndpoint::LocalPort() const
 
 void UdpEndpoint::ReceiveLoop()
 {
-    std::vector<std::uint8_t> buffer(ReceiveBufferSize);
+    // Left untouched until the system writes a datagram there, so a slot
+    // costs memory only once a datagram of its size came.
+    const std::unique_ptr<std::uint8_t[]> buffers(
+        new std::uint8_t[ReceiveBufferSize * ReceivedAtOnce]);
+    std::array<Received, ReceivedAtOnce> got;
     for (;;) {
         const datagram_socket::Handle handle = socket;
         if (handle == datagram_socket::Invalid)
             return;
-        const Received got =
-            datagram_socket::Receive(handle, buffer.data(), buffer.size(), ReceiveTimeout);
-        if (got.outcome == Received::Outcome::Closed)
-            return;
-        if (got.outcome == Received::Outcome::Nothing) {
+        const std::size_t read = datagram_socket::Receive(handle, buffers.get(), ReceiveBufferSize,
+                                                          got.data(), got.size(), ReceiveTimeout);
+        if (read == 0) {
+            if (got[0].outcome == Received::Outcome::Closed)
+                return;
             std::this_thread::sleep_for(RetryPause);
             if (trace)
                 trace(-1);
             continue;
         }
-        if (got.count == 0 && socket == datagram_socket::Invalid)
-            return;
-        if (trace)
-            trace(static_cast<std::int32_t>(got.count));
-        // An empty datagram is no answer, and must not end discovery either.
-        if (got.count > 0)
-            handler(context, buffer.data(), got.count, got.sender, got.arrival);
-        else if (empty)
-            empty(context, got.sender);
+        for (std::size_t i = 0; i < read; ++i) {
+            const Received& one = got[i];
+            if (one.count == 0 && socket == datagram_socket::Invalid)
+                return;
+            if (trace)
+                trace(static_cast<std::int32_t>(one.count));
+            // An empty datagram is no answer, and must not end discovery either.
+            std::uint8_t* const bytes = buffers.get() + i * ReceiveBufferSize;
+            if (one.count > 0)
+                handler(context, bytes, one.count, one.sender, one.arrival);
+            else if (empty)
+                empty(context, one.sender);
+        }
     }
 }
