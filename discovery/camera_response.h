@@ -35,3 +35,7 @@ std::optional<CameraResponse> ReadCameraResponse(const void* bytes, std::size_t 
 // answer, as far as reading goes).
 std::optional<CameraResponse> ReadCameraResponse(const void* bytes, std::size_t length,
                                                  Verdict& verdict);
+// The same through the JSON parser alone, which the common answers skip;
+// the reading of those is held to this one.
+std::optional<CameraResponse> ReadCameraResponseByParser(const void* bytes, std::size_t length,
+                                                         Verdict& verdict);

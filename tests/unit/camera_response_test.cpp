@@ -1,7 +1,10 @@
 #include "discovery/camera_response.h"
 #include "discovery/discovery_request.h"
+#include "discovery/flat_answer.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include <optional>
 #include <ostream>
@@ -137,3 +140,97 @@ TEST(ReadCameraVerdict, SaysWhyADatagramIsNoAnswer)
 }
 
 } // namespace
+
+namespace {
+
+void ExpectSameAsParser(const std::string& datagram, const std::string& what)
+{
+    // No terminator after the bytes, as on the wire.
+    const std::vector<char> bytes(datagram.begin(), datagram.end());
+    Verdict read = Verdict::Empty;
+    Verdict parsed = Verdict::Empty;
+    const std::optional<CameraResponse> got = ReadCameraResponse(bytes.data(), bytes.size(), read);
+    const std::optional<CameraResponse> expected =
+        ReadCameraResponseByParser(bytes.data(), bytes.size(), parsed);
+    ASSERT_EQ(read, parsed) << what;
+    ASSERT_EQ(got.has_value(), expected.has_value()) << what;
+    if (got) {
+        EXPECT_EQ(got->ip, expected->ip) << what;
+        EXPECT_EQ(got->name, expected->name) << what;
+        EXPECT_EQ(got->location, expected->location) << what;
+        EXPECT_EQ(got->serial, expected->serial) << what;
+    }
+}
+
+const std::string Answers[] = {
+    R"({"ip":"10.201.0.7","Name":"Gate","Location":"Yard","serial":"KV-0AC90007","model":"kv200","firmware":"2.4.17","http":80,"dhcp":true,"gw":null,"t":-3})",
+    " \t\r\n{ \"IP\" : \"1.2.3.4\" , \"name\" : 5 , \"Name\" : \"late\" , \"SERIAL\":false }\n",
+    R"({"ip":7,"iP":"1.2.3.4","Location":"Hall","serial":"S1","n":12e3})",
+    R"({"x":"a\"b","ip":"1.2.3.4","Name":"K\u00fcche"})",
+    R"({"ip":"1.2.3.4","Name":"\xc3\xbc","Loc":[1,{"a":2}],"serial":"S"})",
+    "{}",
+};
+
+} // namespace
+
+// The flat objects that make up a flood skip the parser: they must read
+// exactly as the parser reads them, and so must every near miss.
+TEST(ReadCameraResponseFast, ReadsAsTheParserDoesNearEveryAnswer)
+{
+    static const char oddBytes[] = "\"\\\0 \x01,:{}[].eE-+0nItP\xc3\xef\xbb\xbf";
+    const std::string odd(oddBytes, sizeof oddBytes - 1);
+    std::size_t checked = 0;
+    for (const std::string& answer : Answers) {
+        ExpectSameAsParser(answer, answer);
+        for (std::size_t at = 0; at <= answer.size(); ++at) {
+            ExpectSameAsParser(answer.substr(0, at), "cut at " + std::to_string(at));
+            if (at == answer.size())
+                break;
+            std::string without = answer;
+            without.erase(at, 1);
+            ExpectSameAsParser(without, "without byte " + std::to_string(at));
+            for (const char c : odd) {
+                std::string changed = answer;
+                changed[at] = c;
+                ExpectSameAsParser(changed, "byte " + std::to_string(at) + " made "
+                                                + std::to_string(static_cast<unsigned char>(c)));
+                changed.insert(at, 1, c);
+                ExpectSameAsParser(changed, "and one more");
+                checked += 2;
+            }
+        }
+        if (testing::Test::HasFatalFailure())
+            return;
+    }
+    EXPECT_GT(checked, 10'000u);
+}
+
+// Only the shapes it vouches for: the rest is the parser's to decide.
+TEST(ReadCameraResponseFast, LeavesEscapesNestingAndOddNumbersToTheParser)
+{
+    struct Case {
+        const char* datagram;
+        bool flat;
+    };
+    const Case cases[] = {
+        {R"({"ip":"1.2.3.4","Name":"Cam","n":-12,"b":true,"f":false,"z":null})", true},
+        {R"(  {}  trailing)", true},
+        {R"({"ip":"1.2.3.4","Name":"a\"b"})", false},
+        {R"({"ip":"1.2.3.4","o":{"ip":"5.6.7.8"}})", false},
+        {R"({"ip":"1.2.3.4","a":[]})", false},
+        {R"({"ip":"1.2.3.4","n":1.5})", false},
+        {R"({"ip":"1.2.3.4","n":1e5})", false},
+        {R"({"ip":"1.2.3.4","n":123456789012345678901})", false},
+        {"\xef\xbb\xbf{\"ip\":\"1.2.3.4\"}", false},
+        {R"(["ip"])", false},
+        {R"({"ip":"1.2.3.4",})", false},
+    };
+    for (const Case& c : cases) {
+        AnswerMembers members;
+        EXPECT_EQ(ReadFlatAnswer(c.datagram, std::strlen(c.datagram), members), c.flat)
+            << c.datagram;
+    }
+    AnswerMembers members;
+    const std::string zero = std::string(R"({"ip":"1.2)") + '\0' + R"("})";
+    EXPECT_FALSE(ReadFlatAnswer(zero.data(), zero.size(), members)) << "a zero byte in a text";
+}
