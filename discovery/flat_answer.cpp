@@ -75,8 +75,10 @@ bool SameKey(std::string_view key, std::string_view name)
     if (key.size() != name.size())
         return false;
     for (std::size_t i = 0; i < key.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(key[i]))
-            != std::tolower(static_cast<unsigned char>(name[i])))
+        // Equal bytes are equal in any case; tolower is a call each.
+        if (key[i] != name[i]
+            && std::tolower(static_cast<unsigned char>(key[i]))
+                != std::tolower(static_cast<unsigned char>(name[i])))
             return false;
     }
     return true;
