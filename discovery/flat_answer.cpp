@@ -1,5 +1,6 @@
 #include "discovery/flat_answer.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -32,14 +33,26 @@ public:
     {
         if (!Take('"'))
             return false;
-        const void* quote = std::memchr(at, '"', static_cast<std::size_t>(end - at));
-        if (quote == nullptr)
-            return false;
-        const std::size_t size = static_cast<std::size_t>(static_cast<const char*>(quote) - at);
-        if (std::memchr(at, '\\', size) != nullptr || std::memchr(at, '\0', size) != nullptr)
-            return false;
-        text = std::string_view(at, size);
-        at += size + 1;
+        const char* const begin = at;
+        // Most texts are short and take one pass; a long one (a hostile
+        // name) goes on in memchr's wide steps.
+        const char* const near = begin + std::min<std::size_t>(end - begin, 32);
+        const char* quote = begin;
+        for (; quote != near && *quote != '"'; ++quote) {
+            if (*quote == '\\' || *quote == '\0')
+                return false;
+        }
+        if (quote == near) {
+            const std::size_t left = static_cast<std::size_t>(end - near);
+            quote = static_cast<const char*>(std::memchr(near, '"', left));
+            if (quote == nullptr)
+                return false;
+            const std::size_t size = static_cast<std::size_t>(quote - near);
+            if (std::memchr(near, '\\', size) != nullptr || std::memchr(near, '\0', size) != nullptr)
+                return false;
+        }
+        text = std::string_view(begin, static_cast<std::size_t>(quote - begin));
+        at = quote + 1;
         return true;
     }
 

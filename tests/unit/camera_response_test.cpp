@@ -169,6 +169,8 @@ const std::string Answers[] = {
     R"({"x":"a\"b","ip":"1.2.3.4","Name":"K\u00fcche"})",
     R"({"ip":"1.2.3.4","Name":"\xc3\xbc","Loc":[1,{"a":2}],"serial":"S"})",
     "{}",
+    // Texts past the reader's first steps.
+    R"({"ip":"10.201.0.7","Name":"A name of forty bytes, give or take one","serial":"S","Location":"A location that runs on and on, well past the first thirty-two bytes of it, to the end"})",
 };
 
 } // namespace
