@@ -11,9 +11,11 @@
 #endif
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -383,6 +385,103 @@ TEST_F(EndpointTest, EachDatagramComesWithItsSenderAndCardAndTheLocalPortIsKnown
     EXPECT_EQ(recorder.EmptySenders(), std::vector<std::uint32_t>{SecondSender});
 }
 
+// Everything the receive thread hands on, in the order it did.
+class HeldLog {
+public:
+    struct Event {
+        Bytes bytes;
+        std::uint32_t sender = 0;
+        std::uint32_t arrival = 0; // 0 for an empty datagram's notice
+        bool empty = false;
+        bool operator==(const Event& other) const
+        {
+            return bytes == other.bytes && sender == other.sender && arrival == other.arrival
+                && empty == other.empty;
+        }
+    };
+
+    // The first datagram holds the receive thread until Release.
+    static void Record(void* context, const std::uint8_t* bytes, std::size_t count,
+                       std::uint32_t sender, std::uint32_t arrival)
+    {
+        auto& log = *static_cast<HeldLog*>(context);
+        std::unique_lock<std::mutex> guard(log.lock);
+        log.events.push_back({Bytes(bytes, bytes + count), sender, arrival, false});
+        log.changed.notify_all();
+        log.changed.wait(guard, [&] { return log.released; });
+    }
+    static void RecordEmpty(void* context, std::uint32_t sender)
+    {
+        auto& log = *static_cast<HeldLog*>(context);
+        std::lock_guard<std::mutex> guard(log.lock);
+        log.events.push_back({{}, sender, 0, true});
+        log.changed.notify_all();
+    }
+
+    bool WaitFor(std::size_t count, Milliseconds timeout)
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        return changed.wait_for(guard, timeout, [&] { return events.size() >= count; });
+    }
+    void Release()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        released = true;
+        changed.notify_all();
+    }
+    std::vector<Event> Events()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return events;
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable changed;
+    bool released = false;
+    std::vector<Event> events;
+};
+
+// While the receive thread is busy with one answer, more than one read
+// takes in queue up behind it: each is handed on alone, in the order it
+// was sent, with its own sender and card, and each empty one reaches the
+// notice in its place.
+TEST_F(EndpointTest, DatagramsQueuedTogetherAreHandedOnOneByOneInOrder)
+{
+    constexpr std::size_t Queued = 100;
+    Listener first("127.0.0.1");
+    Listener second(SecondPeer);
+    HeldLog log;
+    ASSERT_EQ(endpoint.Open(first.Port(), &HeldLog::Record, &log, &HeldLog::RecordEmpty), 0);
+    const Listener::Datagram request = Request(first);
+    const std::uint32_t loopback = LoopbackIndex();
+    std::vector<HeldLog::Event> sent = {{Bytes{'h', 'o', 'l', 'd'}, 0x7F000001u, loopback, false}};
+    first.Answer(request, sent.front().bytes);
+    ASSERT_TRUE(log.WaitFor(1, Patience));
+
+    for (std::size_t i = 0; i < Queued; ++i) {
+        const bool fromSecond = i % 3 == 1;
+        const bool empty = i % 7 == 3;
+        Bytes bytes;
+        if (!empty)
+            bytes = Pattern(1 + i % 5 * 300);
+        if (!empty)
+            bytes[0] = static_cast<std::uint8_t>(i);
+        (fromSecond ? second : first).Answer(request, bytes);
+        sent.push_back({bytes, fromSecond ? SecondSender : 0x7F000001u, empty ? 0 : loopback,
+                        empty});
+    }
+    log.Release();
+    EXPECT_TRUE(log.WaitFor(sent.size(), Patience));
+    endpoint.Close();
+
+    const std::vector<HeldLog::Event> got = log.Events();
+    ASSERT_EQ(got.size(), sent.size());
+    for (std::size_t i = 0; i < sent.size(); ++i)
+        EXPECT_TRUE(got[i] == sent[i]) << "datagram " << i << ": " << got[i].bytes.size()
+                                       << " bytes from " << std::hex << got[i].sender;
+}
+
 // 500 ms receive time-out plus the 100 ms pause; neither ends receiving.
 TEST_F(EndpointTest, WithoutTrafficTheIdleLineComesEvery600Ms)
 {
@@ -425,23 +524,46 @@ TEST_F(EndpointTest, CloseReturnsWithinAbout600Ms)
     struct Case {
         Milliseconds delay;
         bool sent;
+        bool flooded = false; // answers keep coming until Close has returned
     };
     const Case cases[] = {
         {Milliseconds(0), true},
         {Milliseconds(300), true},
         {Milliseconds(550), true},
         {Milliseconds(250), false},
+        {Milliseconds(300), true, true},
     };
     Listener peer("127.0.0.1");
     StdoutCapture output;
     for (const Case& c : cases) {
         SCOPED_TRACE("Close " + std::to_string(c.delay.count()) + " ms after "
-                     + (c.sent ? "the first send" : "an Open without sends"));
-        ASSERT_EQ(endpoint.Open(peer.Port(), Recorder::Record, &recorder), 0);
-        if (c.sent)
-            Request(peer);
+                     + (c.sent ? "the first send" : "an Open without sends")
+                     + (c.flooded ? ", in a flood" : ""));
+        strayCalls = 0;
+        ASSERT_EQ(endpoint.Open(peer.Port(), c.flooded ? CountStray : Recorder::Record,
+                                &recorder),
+                  0);
+        std::atomic<bool> closed{false};
+        std::thread flood;
+        if (c.sent) {
+            const Listener::Datagram request = Request(peer);
+            if (c.flooded) {
+                flood = std::thread([&, request] {
+                    const Bytes answer = Pattern(200);
+                    while (!closed)
+                        peer.Answer(request, answer);
+                });
+            }
+        }
         std::this_thread::sleep_for(c.delay);
+        const int before = strayCalls;
         const Milliseconds took = TimedClose(endpoint);
+        closed = true;
+        if (flood.joinable())
+            flood.join();
+        if (c.flooded) {
+            EXPECT_GT(before, 0) << "the flood never reached the handler";
+        }
         // In the pause the receiver is not waiting; it ends after it.
         const bool woken = c.delay < Milliseconds(500) && (c.sent || WokenWithoutPort);
         EXPECT_LT(took, woken ? Waiting : Milliseconds(1000));
