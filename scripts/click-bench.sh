@@ -18,12 +18,14 @@
 #
 # --build DIR takes the programs of another build tree (for example an
 # older commit's, with this tree's tick host; scripts/compare-bench.sh).
+# --view table opens the list as the table, where only the timer and the
+# paints are measured (a click there goes to the table's own control).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 usage() {
     cat >&2 <<'EOF'
 usage: scripts/click-bench.sh [--clicks N] [--name-bytes N] [--threads N]
-                              [--build DIR] [--label TEXT]
+                              [--build DIR] [--label TEXT] [--view tiles|table]
 EOF
     exit 2
 }
@@ -32,6 +34,7 @@ clicks=20
 names=60000
 threads=4
 label=
+view=Tiles
 while [[ $# -gt 0 ]]; do
     case $1 in
         --clicks) clicks=$2; shift 2 ;;
@@ -39,10 +42,12 @@ while [[ $# -gt 0 ]]; do
         --threads) threads=$2; shift 2 ;;
         --build) dir=$2; shift 2 ;;
         --label) label=$2; shift 2 ;;
+        --view) view=${2^}; shift 2 ;;
         *) usage ;;
     esac
 done
 if ! [[ $clicks =~ ^[0-9]+$ ]] || ((clicks < 1 || clicks > 200)); then usage; fi
+[[ $view == Tiles || $view == Table ]] || usage
 
 source "$root/tests/lab/lab.sh"
 lab_require_root "click-bench makes a private network namespace"
@@ -57,6 +62,10 @@ sender=$dir/tests/bench/kovil-flood-sender
 [[ -x $host && -x $sender ]] || lab_die "no tick host or flood sender in $dir"
 
 lab_init
+# The user's configuration could open the list as the table.
+export XDG_CONFIG_HOME=$LAB_DIR/config
+mkdir -p "$XDG_CONFIG_HOME/kovil-discovery"
+printf '[View]\nList=%s\n' "$view" >"$XDG_CONFIG_HOME/kovil-discovery/kovil-discovery.conf"
 lab_xvfb
 PY=/usr/bin/python3
 base=$LAB_DIR/click

@@ -60,6 +60,9 @@ for b in before after; do
 done
 
 lab_init
+# Not the user's configuration, which could open the list as the table.
+export XDG_CONFIG_HOME=$LAB_DIR/config
+mkdir -p "$XDG_CONFIG_HOME"
 results=$LAB_DIR/results
 mkdir "$results"
 PY=/usr/bin/python3

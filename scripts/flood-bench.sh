@@ -57,6 +57,9 @@ host=$dir/tests/bench/kovil-tick-host
 sender=$dir/tests/bench/kovil-flood-sender
 
 lab_init
+# Not the user's configuration, which could open the list as the table.
+export XDG_CONFIG_HOME=$LAB_DIR/config
+mkdir -p "$XDG_CONFIG_HOME"
 lab_xvfb
 PY=/usr/bin/python3
 
