@@ -1,26 +1,65 @@
 #include "tiles/camera_list_model.h"
 
+namespace {
+// Enough for a sweep that expires a rack or a burst of answers between
+// two reads; more are cheaper read again whole.
+constexpr std::size_t MaxTouched = 4096;
+} // namespace
+
 CameraListModel::CameraListModel(Requests requests) : requests(std::move(requests)) {}
+
+void CameraListModel::Touch(std::int32_t id)
+{
+    if (overflowed)
+        return;
+    touched.insert(id);
+    if (touched.size() > MaxTouched) {
+        overflowed = true;
+        touched.clear();
+    }
+}
+
+std::optional<std::vector<std::int32_t>> CameraListModel::TakeTouched()
+{
+    wxMutexLocker guard(lock);
+    const bool lost = std::exchange(overflowed, false);
+    std::vector<std::int32_t> ids(touched.begin(), touched.end());
+    touched.clear();
+    if (lost)
+        return std::nullopt;
+    return ids;
+}
+
+std::int32_t CameraListModel::ContentHeight()
+{
+    wxMutexLocker guard(lock);
+    return tiles.ContentHeight();
+}
 
 std::int32_t CameraListModel::AddCamera(const wxString& name, const AddressSlots& slots,
                                         const wxString& location)
 {
     wxMutexLocker guard(lock);
-    return tiles.AddCamera(name, slots, location);
+    const std::int32_t id = tiles.AddCamera(name, slots, location);
+    Touch(id);
+    return id;
 }
 
 void CameraListModel::UpdateCamera(std::int32_t id, const wxString& name,
                                    const AddressSlots& slots, const wxString& location)
 {
     wxMutexLocker guard(lock);
-    if (tiles.UpdateCamera(id, name, slots, location))
+    if (tiles.UpdateCamera(id, name, slots, location)) {
+        Touch(id);
         requests.repaint();
+    }
 }
 
 void CameraListModel::RemoveCamera(std::int32_t id)
 {
     wxMutexLocker guard(lock);
-    tiles.RemoveCamera(id);
+    if (tiles.RemoveCamera(id))
+        Touch(id);
 }
 
 void CameraListModel::RefreshIfChanged()

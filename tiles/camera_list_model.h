@@ -64,9 +64,20 @@ public:
     // the list's new height in scroll units.
     void Select(std::int32_t id);
     std::int32_t ShowOnly(std::optional<std::unordered_set<std::int32_t>> ids);
+    std::int32_t ContentHeight();
+    // The tiles added, changed or removed since the last call, each once;
+    // none when more changed than are kept (read every tile again then).
+    std::optional<std::vector<std::int32_t>> TakeTouched();
 
 private:
+    void Touch(std::int32_t id);
+
     wxMutex lock;
     TileStore tiles;
     const Requests requests;
+    // Bounded, so that a list nobody follows costs nothing: past the bound
+    // only the overflow is kept.
+    std::unordered_set<std::int32_t> touched;
+    bool overflowed = true; // nothing was taken yet
+
 };

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 // The columns of the table view and how each sorts: addresses and ages as
 // numbers (10.0.0.2 before 10.0.0.10 before 10.0.0.100), names and
@@ -21,6 +22,9 @@ struct TableCamera {
     wxString card;
     wxString note;
     std::int32_t tileId = -1;
+    // The serial and the card's name as received: how the registry knows them.
+    std::string serialBytes;
+    std::string cardBytes;
 };
 
 // The header's words: "Name", "Location", "Address", "Address 2",

@@ -1,10 +1,21 @@
 #include "tiles/table_rows.h"
 
 #include "base/network_text.h"
+#include "tiles/tile_order.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
+
+// Steps the window is told one by one; past these it reads every row again.
+constexpr std::size_t MaxSteps = 512;
+// Cameras moved one by one, each a shift of the rows after it; more are
+// sorted among themselves and merged into the order in one pass.
+constexpr std::size_t FewMoves = 32;
+// Changed cameras looked up in the registry one by one, each a walk of it;
+// more take one snapshot.
+constexpr std::size_t FewLookups = 8;
 
 wxString NoteOf(const std::vector<CameraProblems>& problems, const std::string& serial)
 {
@@ -22,6 +33,35 @@ wxString NoteOf(const std::vector<CameraProblems>& problems, const std::string& 
     return note;
 }
 
+// The tile's side of a row; its texts are copies already and move on.
+TableCamera RowOfTile(std::int32_t id, Tile& tile)
+{
+    TableCamera row;
+    row.name = std::move(tile.name);
+    row.location = std::move(tile.location);
+    row.addresses = std::move(tile.addresses);
+    row.tileId = id;
+    return row;
+}
+
+// The registry's side: the serial, the note, and the latest answer of
+// either address with the card it came to.
+void FillFromRegistry(TableCamera& row, const CameraSnapshot& camera,
+                      const std::vector<CameraProblems>& problems)
+{
+    row.serial = FromNetworkText(camera.serial);
+    row.serialBytes = camera.serial;
+    if (!problems.empty())
+        row.note = NoteOf(problems, camera.serial);
+    for (const AddressSlot& slot : camera.slots) {
+        if (slot.address.empty() || slot.lastSeen < row.lastSeen)
+            continue;
+        row.lastSeen = slot.lastSeen;
+        row.cardBytes = slot.card ? slot.card->name : std::string();
+        row.card = slot.card ? FromNetworkText(slot.card->name) : wxString();
+    }
+}
+
 } // namespace
 
 std::vector<TableCamera> TableCameras(std::vector<std::pair<std::int32_t, Tile>> tiles,
@@ -35,34 +75,386 @@ std::vector<TableCamera> TableCameras(std::vector<std::pair<std::int32_t, Tile>>
 
     std::vector<TableCamera> table;
     table.reserve(tiles.size());
-    // The tiles are copies already: their texts move on.
     for (auto& [id, tile] : tiles) {
-        TableCamera row;
-        row.name = std::move(tile.name);
-        row.location = std::move(tile.location);
-        row.addresses = std::move(tile.addresses);
-        row.tileId = id;
-        if (auto found = byTile.find(id); found != byTile.end()) {
-            row.serial = FromNetworkText(found->second->serial);
-            if (!problems.empty())
-                row.note = NoteOf(problems, found->second->serial);
-            // The card of the latest answer, as the address it came to.
-            for (const AddressSlot& slot : found->second->slots) {
-                if (slot.address.empty() || slot.lastSeen < row.lastSeen)
-                    continue;
-                row.lastSeen = slot.lastSeen;
-                row.card = slot.card ? FromNetworkText(slot.card->name) : wxString();
-            }
-        }
+        TableCamera row = RowOfTile(id, tile);
+        if (auto found = byTile.find(id); found != byTile.end())
+            FillFromRegistry(row, *found->second, problems);
         table.push_back(std::move(row));
     }
     return table;
 }
 
-void TableRows::Take(std::vector<TableCamera> cameras)
+bool TableRows::Less(const Entry* a, const Entry* b) const
 {
-    all = std::move(cameras);
+    if (column)
+        return TableLess(a->camera, b->camera, *column, ascending);
+    return TileOrderLess({a->camera.name, a->camera.location, a->camera.tileId},
+                         {b->camera.name, b->camera.location, b->camera.tileId});
+}
+
+bool TableRows::Kept(const TableCamera& camera) const
+{
+    return filter.Matches(camera.name, camera.location, camera.addresses, camera.serial);
+}
+
+std::size_t TableRows::PlaceOf(const Entry& entry) const
+{
+    // Every tie is broken by the tile's id, so the place is the entry's own.
+    const auto at = std::lower_bound(shown.begin(), shown.end(), &entry,
+                                     [this](const Entry* a, const Entry* b) { return Less(a, b); });
+    return static_cast<std::size_t>(at - shown.begin());
+}
+
+void TableRows::Note(RowEdit::Kind kind, std::size_t row)
+{
+    if (edits.all)
+        return;
+    if (edits.steps.size() >= MaxSteps) {
+        NoteAll();
+        return;
+    }
+    edits.steps.push_back({kind, row});
+}
+
+void TableRows::NoteAll()
+{
+    edits.all = true;
+    edits.steps.clear();
+}
+
+RowEdits TableRows::TakeEdits()
+{
+    return std::exchange(edits, RowEdits());
+}
+
+bool TableRows::TakeShownChanged()
+{
+    return std::exchange(shownChanged, false);
+}
+
+void TableRows::Index(const TableCamera& camera)
+{
+    if (!camera.serialBytes.empty())
+        bySerial[camera.serialBytes] = camera.tileId;
+    if (!camera.note.empty())
+        noted.insert(camera.tileId);
+}
+
+void TableRows::Unindex(const TableCamera& camera)
+{
+    if (!camera.serialBytes.empty()) {
+        const auto found = bySerial.find(camera.serialBytes);
+        if (found != bySerial.end() && found->second == camera.tileId)
+            bySerial.erase(found);
+    }
+    noted.erase(camera.tileId);
+}
+
+void TableRows::Take(std::vector<TableCamera> all)
+{
+    cameras.clear();
+    bySerial.clear();
+    noted.clear();
+    cameras.reserve(all.size());
+    for (TableCamera& camera : all) {
+        Entry& entry = cameras[camera.tileId];
+        Unindex(entry.camera);
+        entry.camera = std::move(camera);
+        Index(entry.camera);
+    }
     Reorder();
+}
+
+void TableRows::Reorder()
+{
+    shown.clear();
+    shown.reserve(cameras.size());
+    for (auto& [id, entry] : cameras) {
+        entry.shown = Kept(entry.camera);
+        if (entry.shown)
+            shown.push_back(&entry);
+    }
+    std::sort(shown.begin(), shown.end(),
+              [this](const Entry* a, const Entry* b) { return Less(a, b); });
+    NoteAll();
+    shownChanged = true;
+}
+
+template <class Change>
+void TableRows::Move(const std::vector<Entry*>& moving, Change change)
+{
+    if (moving.size() <= FewMoves) {
+        for (std::size_t i = 0; i < moving.size(); ++i) {
+            Entry& entry = *moving[i];
+            std::optional<std::size_t> from;
+            if (entry.shown) {
+                from = PlaceOf(entry);
+                shown.erase(shown.begin() + static_cast<std::ptrdiff_t>(*from));
+            }
+            change(entry, i);
+            const bool kept = Kept(entry.camera);
+            std::optional<std::size_t> to;
+            if (kept) {
+                to = PlaceOf(entry);
+                shown.insert(shown.begin() + static_cast<std::ptrdiff_t>(*to), &entry);
+            }
+            if (from && to && *from == *to) {
+                Note(RowEdit::Changed, *to);
+            } else {
+                if (from)
+                    Note(RowEdit::Deleted, *from);
+                if (to)
+                    Note(RowEdit::Inserted, *to);
+            }
+            if (kept != entry.shown && !filter.Empty())
+                shownChanged = true;
+            entry.shown = kept;
+        }
+        return;
+    }
+    for (Entry* entry : moving)
+        entry->moving = entry->shown;
+    shown.erase(std::remove_if(shown.begin(), shown.end(),
+                               [](const Entry* entry) { return entry->moving; }),
+                shown.end());
+    Shown back;
+    for (std::size_t i = 0; i < moving.size(); ++i) {
+        Entry& entry = *moving[i];
+        entry.moving = false;
+        change(entry, i);
+        const bool kept = Kept(entry.camera);
+        if (kept != entry.shown && !filter.Empty())
+            shownChanged = true;
+        entry.shown = kept;
+        if (kept)
+            back.push_back(&entry);
+    }
+    const auto less = [this](const Entry* a, const Entry* b) { return Less(a, b); };
+    std::sort(back.begin(), back.end(), less);
+    Shown merged;
+    merged.reserve(shown.size() + back.size());
+    std::merge(shown.begin(), shown.end(), back.begin(), back.end(), std::back_inserter(merged),
+               less);
+    shown.swap(merged);
+    NoteAll();
+}
+
+void TableRows::Put(TableCamera camera)
+{
+    std::vector<TableCamera> one;
+    one.push_back(std::move(camera));
+    PutMany(std::move(one));
+}
+
+void TableRows::PutMany(std::vector<TableCamera> changed)
+{
+    std::vector<Entry*> moving;
+    moving.reserve(changed.size());
+    for (const TableCamera& camera : changed)
+        moving.push_back(&cameras[camera.tileId]);
+    Move(moving, [&](Entry& entry, std::size_t i) {
+        Unindex(entry.camera);
+        entry.camera = std::move(changed[i]);
+        Index(entry.camera);
+    });
+}
+
+void TableRows::Remove(std::int32_t tileId)
+{
+    RemoveMany({tileId});
+}
+
+void TableRows::RemoveMany(const std::vector<std::int32_t>& ids)
+{
+    std::vector<std::unordered_map<std::int32_t, Entry>::iterator> going;
+    for (const std::int32_t id : ids)
+        if (const auto found = cameras.find(id); found != cameras.end())
+            going.push_back(found);
+    if (going.size() <= FewMoves) {
+        for (const auto& found : going) {
+            if (found->second.shown) {
+                const std::size_t row = PlaceOf(found->second);
+                shown.erase(shown.begin() + static_cast<std::ptrdiff_t>(row));
+                Note(RowEdit::Deleted, row);
+            }
+        }
+    } else {
+        for (const auto& found : going)
+            found->second.moving = found->second.shown;
+        // From the last row up, so that each row number holds as told.
+        for (std::size_t row = shown.size(); row-- > 0;)
+            if (shown[row]->moving)
+                Note(RowEdit::Deleted, row);
+        shown.erase(std::remove_if(shown.begin(), shown.end(),
+                                   [](const Entry* entry) { return entry->moving; }),
+                    shown.end());
+    }
+    // The tiles drop a tile that goes from their filter themselves.
+    for (const auto& found : going) {
+        Unindex(found->second.camera);
+        cameras.erase(found);
+    }
+}
+
+void TableRows::Reload(CameraListModel& tiles, const CameraRegistry& registry,
+                       const std::vector<CameraProblems>& problems)
+{
+    // First: whatever changes while the cameras are read is told again.
+    tiles.TakeTouched();
+    Take(TableCameras(tiles.InOrder(), registry.Snapshot(), problems));
+    loaded = true;
+}
+
+void TableRows::Follow(CameraListModel& tiles, const CameraRegistry& registry,
+                       const std::vector<CameraProblems>& problems)
+{
+    const std::optional<std::vector<std::int32_t>> touched = tiles.TakeTouched();
+    if (!loaded || !touched) {
+        Reload(tiles, registry, problems);
+        return;
+    }
+    std::vector<std::int32_t> gone;
+    std::vector<std::pair<std::int32_t, Tile>> present;
+    for (const std::int32_t id : *touched) {
+        if (std::optional<Tile> tile = tiles.Find(id))
+            present.emplace_back(id, std::move(*tile));
+        else
+            gone.push_back(id);
+    }
+    RemoveMany(gone);
+    if (!present.empty()) {
+        std::unordered_map<std::int32_t, CameraSnapshot> facts;
+        if (present.size() <= FewLookups) {
+            for (const auto& [id, tile] : present)
+                if (std::optional<CameraSnapshot> camera = registry.Details(id))
+                    facts.emplace(id, std::move(*camera));
+        } else {
+            std::unordered_set<std::int32_t> wanted;
+            for (const auto& [id, tile] : present)
+                wanted.insert(id);
+            for (CameraSnapshot& camera : registry.Snapshot())
+                if (wanted.count(camera.tileId))
+                    facts.emplace(camera.tileId, std::move(camera));
+        }
+        std::vector<TableCamera> changed;
+        changed.reserve(present.size());
+        for (auto& [id, tile] : present) {
+            TableCamera row = RowOfTile(id, tile);
+            if (const auto found = facts.find(id); found != facts.end())
+                FillFromRegistry(row, found->second, problems);
+            changed.push_back(std::move(row));
+        }
+        PutMany(std::move(changed));
+    }
+    FollowAnswers(registry);
+    FollowNotes(problems);
+}
+
+void TableRows::FollowAnswers(const CameraRegistry& registry)
+{
+    // Answers refresh a camera's time without a word to the tiles: every
+    // camera's latest answer is compared, under the registry lock, where
+    // nothing but a lookup and a copy of what differs may happen.
+    struct Answer {
+        Entry* entry;
+        std::int64_t lastSeen;
+        std::string card;
+    };
+    std::vector<Answer> changed;
+    const std::string* serialOf = nullptr;
+    Entry* entry = nullptr;
+    std::int64_t lastSeen = -1;
+    std::string card;
+    const auto done = [&] {
+        if (entry && (entry->camera.lastSeen != lastSeen || entry->camera.cardBytes != card))
+            changed.push_back({entry, lastSeen, card});
+    };
+    registry.VisitSlots([&](const std::string& serial, const AddressSlot& slot) {
+        if (&serial != serialOf) {
+            done();
+            serialOf = &serial;
+            const auto found = bySerial.find(serial);
+            entry = found == bySerial.end() ? nullptr : &cameras.find(found->second)->second;
+            lastSeen = -1;
+            card.clear();
+        }
+        if (slot.lastSeen < lastSeen)
+            return;
+        lastSeen = slot.lastSeen;
+        if (slot.card)
+            card.assign(slot.card->name);
+        else
+            card.clear();
+    });
+    done();
+    if (changed.empty())
+        return;
+
+    const auto apply = [&](Entry& camera, std::size_t i) {
+        Answer& answer = changed[i];
+        camera.camera.lastSeen = answer.lastSeen;
+        if (camera.camera.cardBytes != answer.card) {
+            camera.camera.card = FromNetworkText(answer.card);
+            camera.camera.cardBytes = std::move(answer.card);
+        }
+    };
+    if (column == TableColumn::LastSeen || column == TableColumn::Card) {
+        std::vector<Entry*> moving;
+        moving.reserve(changed.size());
+        for (const Answer& answer : changed)
+            moving.push_back(answer.entry);
+        Move(moving, apply);
+        return;
+    }
+    // The order holds; the window repaints the ages it shows anyway.
+    for (std::size_t i = 0; i < changed.size(); ++i) {
+        Entry& camera = *changed[i].entry;
+        const bool newCard = camera.camera.cardBytes != changed[i].card;
+        apply(camera, i);
+        if (newCard && camera.shown)
+            Note(RowEdit::Changed, PlaceOf(camera));
+    }
+}
+
+void TableRows::FollowNotes(const std::vector<CameraProblems>& problems)
+{
+    if (problems.empty() && noted.empty())
+        return;
+    std::unordered_map<std::int32_t, wxString> wanted;
+    for (const CameraProblems& camera : problems)
+        if (const auto found = bySerial.find(camera.serial); found != bySerial.end())
+            wanted.emplace(found->second, NoteOf(problems, camera.serial));
+    std::vector<Entry*> moving;
+    std::vector<wxString> notes;
+    for (const std::int32_t id : noted) {
+        if (!wanted.count(id)) {
+            moving.push_back(&cameras.find(id)->second);
+            notes.emplace_back();
+        }
+    }
+    for (auto& [id, note] : wanted) {
+        Entry& entry = cameras.find(id)->second;
+        if (entry.camera.note != note) {
+            moving.push_back(&entry);
+            notes.push_back(std::move(note));
+        }
+    }
+    const auto apply = [&](Entry& entry, std::size_t i) {
+        entry.camera.note = std::move(notes[i]);
+        if (entry.camera.note.empty())
+            noted.erase(entry.camera.tileId);
+        else
+            noted.insert(entry.camera.tileId);
+    };
+    if (column == TableColumn::Note) {
+        Move(moving, apply);
+        return;
+    }
+    for (std::size_t i = 0; i < moving.size(); ++i) {
+        apply(*moving[i], i);
+        if (moving[i]->shown)
+            Note(RowEdit::Changed, PlaceOf(*moving[i]));
+    }
 }
 
 void TableRows::Filter(const CameraFilter& wanted)
@@ -86,33 +478,12 @@ void TableRows::SortBy(TableColumn wanted, bool ascend)
     Reorder();
 }
 
-void TableRows::Reorder()
-{
-    shown.clear();
-    shown.reserve(all.size());
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        const TableCamera& camera = all[i];
-        if (filter.Empty()
-            || filter.Matches(camera.name, camera.location, camera.addresses, camera.serial))
-            shown.push_back(i);
-    }
-    if (column) {
-        std::sort(shown.begin(), shown.end(), [this](std::size_t a, std::size_t b) {
-            return TableLess(all[a], all[b], *column, ascending);
-        });
-    }
-    rowOfTile.clear();
-    rowOfTile.reserve(shown.size());
-    for (std::size_t row = 0; row < shown.size(); ++row)
-        rowOfTile.emplace(all[shown[row]].tileId, row);
-}
-
 std::optional<std::size_t> TableRows::RowOf(std::int32_t tileId) const
 {
-    const auto found = rowOfTile.find(tileId);
-    if (found == rowOfTile.end())
+    const auto found = cameras.find(tileId);
+    if (found == cameras.end() || !found->second.shown)
         return std::nullopt;
-    return found->second;
+    return PlaceOf(found->second);
 }
 
 std::optional<std::unordered_set<std::int32_t>> TableRows::ShownTiles() const
@@ -121,8 +492,8 @@ std::optional<std::unordered_set<std::int32_t>> TableRows::ShownTiles() const
         return std::nullopt;
     std::unordered_set<std::int32_t> ids;
     ids.reserve(shown.size());
-    for (const std::size_t i : shown)
-        ids.insert(all[i].tileId);
+    for (const Entry* entry : shown)
+        ids.insert(entry->camera.tileId);
     return ids;
 }
 
@@ -130,8 +501,8 @@ std::vector<CameraTableRow> TableRows::CopiedRows() const
 {
     std::vector<CameraTableRow> rows;
     rows.reserve(shown.size());
-    for (const std::size_t i : shown) {
-        const TableCamera& camera = all[i];
+    for (const Entry* entry : shown) {
+        const TableCamera& camera = entry->camera;
         // As the tiles' copy does: the first address the row shows first.
         const bool firstEmpty = camera.addresses[0].empty();
         rows.push_back({camera.name, camera.location,

@@ -19,7 +19,10 @@ constexpr std::size_t MeasuredRows = 500;
 
 class CameraTableView::Model : public wxDataViewVirtualListModel {
 public:
-    explicit Model(const TableRows& rows) : wxDataViewVirtualListModel(0), rows(rows) {}
+    explicit Model(const TableRows& rows)
+        : wxDataViewVirtualListModel(static_cast<unsigned int>(rows.Size())), rows(rows)
+    {
+    }
 
     unsigned int GetColumnCount() const override { return TableColumnCount; }
     wxString GetColumnType(unsigned int) const override { return "string"; }
@@ -40,12 +43,14 @@ private:
     const TableRows& rows;
 };
 
-CameraTableView::CameraTableView(wxWindow* parent, const TableRows& rows)
+CameraTableView::CameraTableView(wxWindow* parent, TableRows& rows)
     : wxDataViewCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                      wxDV_SINGLE | wxDV_ROW_LINES),
       model(new Model(rows)),
       rows(rows)
 {
+    // The control starts with the rows as they are; steps before are not its.
+    rows.TakeEdits();
     AssociateModel(model);
     model->DecRef();
     for (const TableColumn column : Shown) {
@@ -97,13 +102,44 @@ int CameraTableView::WidthNeeded() const
     return width;
 }
 
+void CameraTableView::TellSteps()
+{
+    const RowEdits edits = rows.TakeEdits();
+    if (!edits.all) {
+        // A row the control deletes may be the selected one; the selection
+        // is the tiles' and is set again below, so the control's word of it
+        // is not passed on.
+        telling = true;
+        for (const RowEdit& step : edits.steps) {
+            const auto row = static_cast<unsigned int>(step.row);
+            switch (step.kind) {
+            case RowEdit::Deleted: model->RowDeleted(row); break;
+            case RowEdit::Inserted: model->RowInserted(row); break;
+            case RowEdit::Changed: model->RowChanged(row); break;
+            }
+        }
+        telling = false;
+    }
+    // Rows of a virtual list are only numbers: with as many as before, a
+    // repaint shows what they hold now.
+    if (model->GetCount() != rows.Size()) {
+        wxASSERT_MSG(edits.all, "the steps told leave another count of rows");
+        model->Reset(static_cast<unsigned int>(rows.Size()));
+    }
+}
+
+bool CameraTableView::TryBefore(wxEvent& event)
+{
+    if (telling && event.GetEventType() == wxEVT_DATAVIEW_SELECTION_CHANGED)
+        return true;
+    return wxDataViewCtrl::TryBefore(event);
+}
+
 void CameraTableView::RowsChanged(std::int64_t now, std::int32_t selectedTile)
 {
     model->now = now;
-    if (model->GetCount() != rows.Size())
-        model->Reset(static_cast<unsigned int>(rows.Size()));
-    else
-        Refresh(false);
+    TellSteps();
+    Refresh(false);
     FitColumns();
     const std::optional<std::size_t> row = rows.RowOf(selectedTile);
     if (!row) {

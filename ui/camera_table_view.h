@@ -15,10 +15,11 @@
 // Sorting is the rows' own; the control only shows the header's arrow.
 class CameraTableView : public wxDataViewCtrl {
 public:
-    CameraTableView(wxWindow* parent, const TableRows& rows);
+    CameraTableView(wxWindow* parent, TableRows& rows);
 
-    // The rows were replaced, filtered or sorted: the control reads them
-    // again, with the cells' ages as of second now, and the selection
+    // The rows changed: the control is told the steps they went through
+    // (or reads them all again when there were too many), repaints the
+    // rows it shows with their ages as of second now, and the selection
     // follows the selected tile (-1: none).
     void RowsChanged(std::int64_t now, std::int32_t selectedTile);
     // Only the ages moved on.
@@ -36,9 +37,12 @@ public:
 private:
     class Model;
     void FitColumns();
+    void TellSteps();
+    bool TryBefore(wxEvent& event) override;
 
     Model* model; // owned by the control through its reference count
-    const TableRows& rows;
+    TableRows& rows;
+    bool telling = false; // the control hears of rows that moved
     std::vector<int> widths; // as set, by column
     std::size_t measuredRows = 0;
 };

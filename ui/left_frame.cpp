@@ -794,8 +794,9 @@ bool LeftFrame::Filtering() const
 
 std::int32_t LeftFrame::RefreshCameras()
 {
-    rows.Take(TableCameras(tiles.InOrder(), registry.Snapshot(), problems));
-    const std::int32_t height = tiles.ShowOnly(rows.ShownTiles());
+    rows.Follow(tiles, registry, problems);
+    const std::int32_t height =
+        rows.TakeShownChanged() ? tiles.ShowOnly(rows.ShownTiles()) : tiles.ContentHeight();
     if (table && view == ListView::Table) {
         const auto selected = tiles.SelectedTile();
         table->RowsChanged(NowSeconds(), selected ? selected->first : -1);
@@ -830,7 +831,7 @@ void LeftFrame::OpenFilter(const wxString& typed)
     if (opening) {
         // The tiles need the serials, which only the registry holds.
         if (view == ListView::Tiles)
-            rows.Take(TableCameras(tiles.InOrder(), registry.Snapshot()));
+            rows.Follow(tiles, registry, problems);
         filterField->ChangeValue(wxString());
         filterField->Show();
         LayoutViews();

@@ -1,7 +1,11 @@
 #include "tiles/table_rows.h"
 
+#include "fake_clock.h"
+
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -211,6 +215,166 @@ TEST(TileStoreFilter, ShownTilesTakePlacesFromTheTopInTheirOrder)
     EXPECT_EQ(site.store.ShownSize(), 5u);
     EXPECT_EQ(site.store.ContentHeight(), allHeight);
     EXPECT_EQ(site.store.PlaceOf(dock), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// What a row shows, but the age, which the window works out when it draws.
+std::string Shown(const TableCamera& row)
+{
+    wxString text = row.name + "|" + row.location + "|" + row.addresses[0] + "|" + row.addresses[1]
+        + "|" + row.serial + "|" + row.card + "|" + row.note;
+    return text.utf8_string() + "|" + std::to_string(row.tileId);
+}
+
+std::string All(const TableCamera& row)
+{
+    return Shown(row) + "|" + std::to_string(row.lastSeen);
+}
+
+// The rows as a control would hold them after hearing only the steps:
+// a row it was not told of keeps what it showed.
+struct Control {
+    std::vector<std::optional<std::string>> rows; // none: read again
+
+    void Hear(const RowEdits& edits, const TableRows& now)
+    {
+        if (edits.all)
+            rows.assign(now.Size(), std::nullopt);
+        for (const RowEdit& step : edits.steps) {
+            ASSERT_TRUE(step.row < rows.size()
+                        || (step.kind == RowEdit::Inserted && step.row == rows.size()));
+            const auto at = rows.begin() + static_cast<std::ptrdiff_t>(step.row);
+            if (step.kind == RowEdit::Deleted)
+                rows.erase(at);
+            else if (step.kind == RowEdit::Inserted)
+                rows.insert(at, std::nullopt);
+            else
+                *at = std::nullopt;
+        }
+        ASSERT_EQ(rows.size(), now.Size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i]) {
+                ASSERT_EQ(*rows[i], Shown(now.Row(i))) << "row " << i << " was not told of";
+            }
+            rows[i] = Shown(now.Row(i));
+        }
+    }
+};
+
+std::string Answer(const std::string& serial, const std::string& name,
+                   const std::string& location, const std::string& ip)
+{
+    return "{\"ip\":\"" + ip + "\",\"Name\":\"" + name + "\",\"Location\":\"" + location
+        + "\",\"serial\":\"" + serial + "\"}";
+}
+
+class TableRowsWalk : public FakeClockTest {};
+
+// A seeded walk of answers, renames, second addresses, racks that come,
+// change or expire at once, sorts, filters and problems; after every step the rows followed step by step
+// are the rows a rebuild from every camera gives, and the steps told to
+// the control account for every row that changed.
+TEST_F(TableRowsWalk, FollowingGivesTheRowsOfARebuild)
+{
+    std::mt19937 random(2207);
+    const auto pick = [&](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+    };
+    // Few names and places, so that ties are broken by the tiles' order.
+    const std::vector<std::string> names = {"Lobby", "Dock", "Gate", "lobby", "Roof", "B"};
+    const std::vector<std::string> places = {"", "Yard", "LOBBY", "Top"};
+    const std::vector<std::string> filters = {"", "lob", "10.0.0.1", "kv-1", "b", "zzz"};
+    const NetworkCard cards[2] = {{"eth0", 0, 0, 0, 0}, {"eth1", 0, 0, 0, 0}};
+
+    CameraListModel tiles({[] {}, [](std::int32_t) {}});
+    CameraRegistry registry;
+    std::vector<CameraProblems> problems;
+    TableRows rows;
+    Control control;
+    std::optional<TableColumn> column;
+    bool ascending = true;
+    std::string typed;
+
+    for (int step = 0; step < 1500; ++step) {
+        const std::string serial = "KV-" + std::to_string(pick(120));
+        const std::string ip = "10.0.0." + std::to_string(pick(30) + 1);
+        const NetworkCard* card = pick(4) == 0 ? nullptr : &cards[pick(2)];
+        switch (pick(11)) {
+        case 0:
+        case 1:
+        case 2: { // an answer: new, the same again, or a new name or place
+            const std::string datagram =
+                Answer(serial, names[pick(names.size())], places[pick(places.size())], ip);
+            registry.OnResponse(datagram.data(), datagram.size(), tiles, card);
+            break;
+        }
+        case 3: // every camera answers again, some on another card
+            for (const CameraSnapshot& camera : registry.Snapshot()) {
+                if (pick(2) == 0 || camera.slots[0].address.empty())
+                    continue;
+                const std::string datagram = Answer(camera.serial, camera.name, camera.location,
+                                                    camera.slots[0].address);
+                registry.OnResponse(datagram.data(), datagram.size(), tiles, card);
+            }
+            break;
+        case 4: // time passes; cameras and addresses expire, a rack at once
+            FakeClock::now += static_cast<std::int64_t>(pick(4) == 0 ? 25 : pick(12));
+            registry.OnTimer(tiles);
+            break;
+        case 5:
+            column = static_cast<TableColumn>(pick(TableColumnCount + 1) % TableColumnCount);
+            ascending = pick(2) == 0;
+            rows.SortBy(*column, ascending);
+            break;
+        case 6:
+            typed = filters[pick(filters.size())];
+            rows.Filter(CameraFilter(wxString::FromUTF8(typed)));
+            break;
+        case 7: { // problems come and go for a few cameras
+            problems.clear();
+            for (const CameraSnapshot& camera : registry.Snapshot()) {
+                if (pick(6) != 0 || camera.slots[0].address.empty())
+                    continue;
+                ProblemAt at;
+                at.problem = pick(2) ? CameraProblem::LinkLocal : CameraProblem::OtherSubnet;
+                at.address = camera.slots[0].address;
+                problems.push_back({camera.serial, {at}});
+            }
+            break;
+        }
+        case 8: // a rack powers up, or is renamed
+            for (int i = 0; i < 40; ++i) {
+                const std::string datagram =
+                    Answer("KV-" + std::to_string(pick(120)), names[pick(names.size())],
+                           places[pick(places.size())], "10.0.1." + std::to_string(pick(200)));
+                registry.OnResponse(datagram.data(), datagram.size(), tiles, card);
+            }
+            break;
+        default:
+            FakeClock::now += 1;
+            break;
+        }
+        rows.Follow(tiles, registry, problems);
+
+        TableRows rebuilt;
+        rebuilt.Take(TableCameras(tiles.InOrder(), registry.Snapshot(), problems));
+        rebuilt.Filter(CameraFilter(wxString::FromUTF8(typed)));
+        if (column)
+            rebuilt.SortBy(*column, ascending);
+        ASSERT_EQ(rows.Size(), rebuilt.Size()) << "step " << step;
+        for (std::size_t i = 0; i < rows.Size(); ++i) {
+            ASSERT_EQ(All(rows.Row(i)), All(rebuilt.Row(i))) << "step " << step << ", row " << i;
+            ASSERT_EQ(rows.RowOf(rows.Row(i).tileId), i);
+        }
+        ASSERT_EQ(rows.ShownTiles(), rebuilt.ShownTiles()) << "step " << step;
+        control.Hear(rows.TakeEdits(), rows);
+        if (HasFatalFailure())
+            return;
+    }
+    EXPECT_GT(registry.Size(), 0u);
 }
 
 } // namespace
