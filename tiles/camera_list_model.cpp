@@ -1,33 +1,54 @@
 #include "tiles/camera_list_model.h"
 
+#include "base/network_text.h"
+
+#include <iterator>
+
 namespace {
 // Enough for a sweep that expires a rack or a burst of answers between
 // two reads; more are cheaper read again whole.
 constexpr std::size_t MaxTouched = 4096;
+
+// The tile as the store keeps it, but for its place.
+Tile TileOf(const wxString& name, const AddressSlots& slots, const wxString& location)
+{
+    Tile tile;
+    tile.name = name;
+    tile.location = location;
+    for (std::size_t i = 0; i < slots.size(); ++i)
+        tile.addresses[i] = FromNetworkText(slots[i].address);
+    return tile;
+}
 } // namespace
 
 CameraListModel::CameraListModel(Requests requests) : requests(std::move(requests)) {}
 
-void CameraListModel::Touch(std::int32_t id)
+void CameraListModel::Touch(std::int32_t id, std::optional<Tile> tile)
 {
     if (overflowed)
         return;
-    touched.insert(id);
+    touched[id] = std::move(tile);
     if (touched.size() > MaxTouched) {
         overflowed = true;
         touched.clear();
     }
 }
 
-std::optional<std::vector<std::int32_t>> CameraListModel::TakeTouched()
+std::optional<CameraListModel::Touched> CameraListModel::TakeTouched()
 {
     wxMutexLocker guard(lock);
     const bool lost = std::exchange(overflowed, false);
-    std::vector<std::int32_t> ids(touched.begin(), touched.end());
+    Touched tiles(std::make_move_iterator(touched.begin()), std::make_move_iterator(touched.end()));
     touched.clear();
     if (lost)
         return std::nullopt;
-    return ids;
+    return tiles;
+}
+
+std::int32_t CameraListModel::SelectedId()
+{
+    wxMutexLocker guard(lock);
+    return tiles.Selected();
 }
 
 std::int32_t CameraListModel::ContentHeight()
@@ -41,7 +62,7 @@ std::int32_t CameraListModel::AddCamera(const wxString& name, const AddressSlots
 {
     wxMutexLocker guard(lock);
     const std::int32_t id = tiles.AddCamera(name, slots, location);
-    Touch(id);
+    Touch(id, TileOf(name, slots, location));
     return id;
 }
 
@@ -50,7 +71,7 @@ void CameraListModel::UpdateCamera(std::int32_t id, const wxString& name,
 {
     wxMutexLocker guard(lock);
     if (tiles.UpdateCamera(id, name, slots, location)) {
-        Touch(id);
+        Touch(id, TileOf(name, slots, location));
         requests.repaint();
     }
 }
@@ -59,7 +80,7 @@ void CameraListModel::RemoveCamera(std::int32_t id)
 {
     wxMutexLocker guard(lock);
     if (tiles.RemoveCamera(id))
-        Touch(id);
+        Touch(id, std::nullopt);
 }
 
 void CameraListModel::RefreshIfChanged()

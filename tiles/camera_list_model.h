@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -65,19 +66,24 @@ public:
     void Select(std::int32_t id);
     std::int32_t ShowOnly(std::optional<std::unordered_set<std::int32_t>> ids);
     std::int32_t ContentHeight();
-    // The tiles added, changed or removed since the last call, each once;
-    // none when more changed than are kept (read every tile again then).
-    std::optional<std::vector<std::int32_t>> TakeTouched();
+    // The selected tile's id, -1 for none; unlike SelectedTile, it leaves
+    // the places to be worked out when they are drawn.
+    std::int32_t SelectedId();
+    // The tiles added, changed or removed since the last call, each once,
+    // as they are now (none: removed), without their places; none when
+    // more changed than are kept (read every tile again then).
+    using Touched = std::vector<std::pair<std::int32_t, std::optional<Tile>>>;
+    std::optional<Touched> TakeTouched();
 
 private:
-    void Touch(std::int32_t id);
+    void Touch(std::int32_t id, std::optional<Tile> tile);
 
     wxMutex lock;
     TileStore tiles;
     const Requests requests;
     // Bounded, so that a list nobody follows costs nothing: past the bound
     // only the overflow is kept.
-    std::unordered_set<std::int32_t> touched;
+    std::unordered_map<std::int32_t, std::optional<Tile>> touched;
     bool overflowed = true; // nothing was taken yet
 
 };

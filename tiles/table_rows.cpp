@@ -1,6 +1,7 @@
 #include "tiles/table_rows.h"
 
 #include "base/network_text.h"
+#include "base/now_seconds.h"
 #include "tiles/tile_order.h"
 
 #include <algorithm>
@@ -132,35 +133,76 @@ bool TableRows::TakeShownChanged()
     return std::exchange(shownChanged, false);
 }
 
-void TableRows::Index(const TableCamera& camera)
+namespace {
+
+bool SerialLess(const TableCamera& a, const TableCamera& b)
 {
-    if (!camera.serialBytes.empty())
-        bySerial[camera.serialBytes] = camera.tileId;
-    if (!camera.note.empty())
-        noted.insert(camera.tileId);
+    if (const int c = a.serialBytes.compare(b.serialBytes))
+        return c < 0;
+    return a.tileId < b.tileId;
 }
 
-void TableRows::Unindex(const TableCamera& camera)
+} // namespace
+
+void TableRows::Index(Entry& entry)
 {
-    if (!camera.serialBytes.empty()) {
-        const auto found = bySerial.find(camera.serialBytes);
-        if (found != bySerial.end() && found->second == camera.tileId)
-            bySerial.erase(found);
-    }
-    noted.erase(camera.tileId);
+    if (!entry.camera.note.empty())
+        noted.insert(entry.camera.tileId);
+    if (entry.camera.serialBytes.empty() || serialsStale)
+        return;
+    const auto at = std::lower_bound(
+        bySerial.begin(), bySerial.end(), &entry,
+        [](const Entry* a, const Entry* b) { return SerialLess(a->camera, b->camera); });
+    bySerial.insert(at, &entry);
+}
+
+void TableRows::Unindex(Entry& entry)
+{
+    noted.erase(entry.camera.tileId);
+    if (entry.camera.serialBytes.empty() || serialsStale)
+        return;
+    const auto at = std::lower_bound(
+        bySerial.begin(), bySerial.end(), &entry,
+        [](const Entry* a, const Entry* b) { return SerialLess(a->camera, b->camera); });
+    if (at != bySerial.end() && *at == &entry)
+        bySerial.erase(at);
+}
+
+void TableRows::EnsureSerials()
+{
+    if (!serialsStale)
+        return;
+    bySerial.clear();
+    for (auto& [id, entry] : cameras)
+        if (!entry.camera.serialBytes.empty())
+            bySerial.push_back(&entry);
+    std::sort(bySerial.begin(), bySerial.end(), [](const Entry* a, const Entry* b) {
+        return SerialLess(a->camera, b->camera);
+    });
+    serialsStale = false;
+}
+
+std::size_t TableRows::FirstOfSerial(const std::string& serial)
+{
+    EnsureSerials();
+    const auto at = std::lower_bound(
+        bySerial.begin(), bySerial.end(), serial,
+        [](const Entry* a, const std::string& key) { return a->camera.serialBytes < key; });
+    return static_cast<std::size_t>(at - bySerial.begin());
 }
 
 void TableRows::Take(std::vector<TableCamera> all)
 {
     cameras.clear();
     bySerial.clear();
+    serialsStale = true;
     noted.clear();
     cameras.reserve(all.size());
     for (TableCamera& camera : all) {
         Entry& entry = cameras[camera.tileId];
-        Unindex(entry.camera);
+        Unindex(entry);
         entry.camera = std::move(camera);
-        Index(entry.camera);
+        Index(entry);
     }
     Reorder();
 }
@@ -252,10 +294,15 @@ void TableRows::PutMany(std::vector<TableCamera> changed)
     moving.reserve(changed.size());
     for (const TableCamera& camera : changed)
         moving.push_back(&cameras[camera.tileId]);
+    if (changed.size() > FewMoves) {
+        // Sorted again once, when next needed.
+        bySerial.clear();
+        serialsStale = true;
+    }
     Move(moving, [&](Entry& entry, std::size_t i) {
-        Unindex(entry.camera);
+        Unindex(entry);
         entry.camera = std::move(changed[i]);
-        Index(entry.camera);
+        Index(entry);
     });
 }
 
@@ -280,18 +327,22 @@ void TableRows::RemoveMany(const std::vector<std::int32_t>& ids)
         }
     } else {
         for (const auto& found : going)
-            found->second.moving = found->second.shown;
+            found->second.moving = true;
         // From the last row up, so that each row number holds as told.
         for (std::size_t row = shown.size(); row-- > 0;)
             if (shown[row]->moving)
                 Note(RowEdit::Deleted, row);
-        shown.erase(std::remove_if(shown.begin(), shown.end(),
-                                   [](const Entry* entry) { return entry->moving; }),
-                    shown.end());
+        const auto leaving = [](const Entry* entry) { return entry->moving; };
+        shown.erase(std::remove_if(shown.begin(), shown.end(), leaving), shown.end());
+        bySerial.erase(std::remove_if(bySerial.begin(), bySerial.end(), leaving), bySerial.end());
+        for (const auto& found : going) {
+            noted.erase(found->first);
+            cameras.erase(found);
+        }
+        return;
     }
-    // The tiles drop a tile that goes from their filter themselves.
     for (const auto& found : going) {
-        Unindex(found->second.camera);
+        Unindex(found->second);
         cameras.erase(found);
     }
 }
@@ -301,6 +352,7 @@ void TableRows::Reload(CameraListModel& tiles, const CameraRegistry& registry,
 {
     // First: whatever changes while the cameras are read is told again.
     tiles.TakeTouched();
+    answersRead = NowSeconds();
     Take(TableCameras(tiles.InOrder(), registry.Snapshot(), problems));
     loaded = true;
 }
@@ -308,15 +360,15 @@ void TableRows::Reload(CameraListModel& tiles, const CameraRegistry& registry,
 void TableRows::Follow(CameraListModel& tiles, const CameraRegistry& registry,
                        const std::vector<CameraProblems>& problems)
 {
-    const std::optional<std::vector<std::int32_t>> touched = tiles.TakeTouched();
+    std::optional<CameraListModel::Touched> touched = tiles.TakeTouched();
     if (!loaded || !touched) {
         Reload(tiles, registry, problems);
         return;
     }
     std::vector<std::int32_t> gone;
     std::vector<std::pair<std::int32_t, Tile>> present;
-    for (const std::int32_t id : *touched) {
-        if (std::optional<Tile> tile = tiles.Find(id))
+    for (auto& [id, tile] : *touched) {
+        if (tile)
             present.emplace_back(id, std::move(*tile));
         else
             gone.push_back(id);
@@ -346,7 +398,12 @@ void TableRows::Follow(CameraListModel& tiles, const CameraRegistry& registry,
         }
         PutMany(std::move(changed));
     }
-    FollowAnswers(registry);
+    // Answers move a camera's time on without a word to the tiles; every
+    // camera is compared once a second, as the ages count seconds.
+    if (const std::int64_t now = NowSeconds(); now != answersRead) {
+        FollowAnswers(registry);
+        answersRead = now;
+    }
     FollowNotes(problems);
 }
 
@@ -361,20 +418,31 @@ void TableRows::FollowAnswers(const CameraRegistry& registry)
         std::string card;
     };
     std::vector<Answer> changed;
+    EnsureSerials();
+    // Both walks go in serial order: each camera is met by a step along
+    // the rows' own list of serials.
+    std::size_t next = 0;
+    std::size_t first = 0;
+    std::size_t last = 0; // the rows of the camera met: [first, last)
     const std::string* serialOf = nullptr;
-    Entry* entry = nullptr;
     std::int64_t lastSeen = -1;
     std::string card;
     const auto done = [&] {
-        if (entry && (entry->camera.lastSeen != lastSeen || entry->camera.cardBytes != card))
-            changed.push_back({entry, lastSeen, card});
+        for (std::size_t i = first; i < last; ++i) {
+            Entry* entry = bySerial[i];
+            if (entry->camera.lastSeen != lastSeen || entry->camera.cardBytes != card)
+                changed.push_back({entry, lastSeen, card});
+        }
     };
     registry.VisitSlots([&](const std::string& serial, const AddressSlot& slot) {
         if (&serial != serialOf) {
             done();
             serialOf = &serial;
-            const auto found = bySerial.find(serial);
-            entry = found == bySerial.end() ? nullptr : &cameras.find(found->second)->second;
+            while (next < bySerial.size() && bySerial[next]->camera.serialBytes < serial)
+                ++next;
+            first = last = next;
+            while (last < bySerial.size() && bySerial[last]->camera.serialBytes == serial)
+                ++last;
             lastSeen = -1;
             card.clear();
         }
@@ -421,9 +489,11 @@ void TableRows::FollowNotes(const std::vector<CameraProblems>& problems)
     if (problems.empty() && noted.empty())
         return;
     std::unordered_map<std::int32_t, wxString> wanted;
-    for (const CameraProblems& camera : problems)
-        if (const auto found = bySerial.find(camera.serial); found != bySerial.end())
-            wanted.emplace(found->second, NoteOf(problems, camera.serial));
+    for (const CameraProblems& camera : problems) {
+        for (std::size_t i = FirstOfSerial(camera.serial);
+             i < bySerial.size() && bySerial[i]->camera.serialBytes == camera.serial; ++i)
+            wanted.emplace(bySerial[i]->camera.tileId, NoteOf(problems, camera.serial));
+    }
     std::vector<Entry*> moving;
     std::vector<wxString> notes;
     for (const std::int32_t id : noted) {
@@ -495,6 +565,15 @@ std::optional<std::unordered_set<std::int32_t>> TableRows::ShownTiles() const
     for (const Entry* entry : shown)
         ids.insert(entry->camera.tileId);
     return ids;
+}
+
+std::vector<TableCamera> TableRows::Cameras() const
+{
+    std::vector<TableCamera> all;
+    all.reserve(cameras.size());
+    for (const auto& [id, entry] : cameras)
+        all.push_back(entry.camera);
+    return all;
 }
 
 std::vector<CameraTableRow> TableRows::CopiedRows() const

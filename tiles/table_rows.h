@@ -46,6 +46,13 @@ struct RowEdits {
 // order, so the rows are always the ones a rebuild would give.
 class TableRows {
 public:
+    TableRows() = default;
+    // The order holds pointers into the cameras, which a move keeps.
+    TableRows(const TableRows&) = delete;
+    TableRows& operator=(const TableRows&) = delete;
+    TableRows(TableRows&&) = default;
+    TableRows& operator=(TableRows&&) = default;
+
     // Every camera, in any order; the filter and the sort are kept.
     void Take(std::vector<TableCamera> cameras);
     // One camera new or changed, or gone.
@@ -54,7 +61,8 @@ public:
 
     // Keeps the rows in step with the tiles and the registry: every camera
     // read again (Reload), or only the tiles added, changed or removed since
-    // the last call, the latest answers and cards, and the notes (Follow).
+    // the last call, the notes, and in a new second of the clock the latest
+    // answers and cards (Follow).
     void Reload(CameraListModel& tiles, const CameraRegistry& registry,
                 const std::vector<CameraProblems>& problems);
     void Follow(CameraListModel& tiles, const CameraRegistry& registry,
@@ -80,6 +88,8 @@ public:
     std::vector<CameraTableRow> CopiedRows() const;
     // The steps since the last call.
     RowEdits TakeEdits();
+    // Every camera held, shown or not, in no order.
+    std::vector<TableCamera> Cameras() const;
 
 private:
     struct Entry {
@@ -96,8 +106,11 @@ private:
     void Reorder();
     void Note(RowEdit::Kind kind, std::size_t row);
     void NoteAll();
-    void Index(const TableCamera& camera);
-    void Unindex(const TableCamera& camera);
+    void Index(Entry& entry);
+    void Unindex(Entry& entry);
+    void EnsureSerials();
+    // The first of the entries with the serial, or the end of bySerial.
+    std::size_t FirstOfSerial(const std::string& serial);
     // Changes cameras held (or just made, not shown yet): each leaves its
     // row, is changed (change(entry, its index in moving)), and takes the
     // row its new values give.
@@ -108,13 +121,17 @@ private:
     void FollowNotes(const std::vector<CameraProblems>& problems);
 
     std::unordered_map<std::int32_t, Entry> cameras; // by tile id; nodes stay put
-    std::unordered_map<std::string, std::int32_t> bySerial; // as received
+    // The cameras with a serial, by serial as the registry orders them, then
+    // by tile id; made again when next needed after many changes at once.
+    std::vector<Entry*> bySerial;
+    bool serialsStale = false;
     std::unordered_set<std::int32_t> noted; // the tiles with a note
     Shown shown; // in the order shown
     CameraFilter filter;
     std::optional<TableColumn> column;
     bool ascending = true;
     bool loaded = false; // Reload has read every camera once
+    std::int64_t answersRead = 0; // the second the latest answers were read
     bool shownChanged = false;
     RowEdits edits;
 };

@@ -795,13 +795,20 @@ bool LeftFrame::Filtering() const
 std::int32_t LeftFrame::RefreshCameras()
 {
     rows.Follow(tiles, registry, problems);
-    const std::int32_t height =
-        rows.TakeShownChanged() ? tiles.ShowOnly(rows.ShownTiles()) : tiles.ContentHeight();
-    if (table && view == ListView::Table) {
-        const auto selected = tiles.SelectedTile();
-        table->RowsChanged(NowSeconds(), selected ? selected->first : -1);
+    // The tiles take the filter's choice when they show (ShowView hands it
+    // over too); the table reads the rows alone.
+    if (view == ListView::Tiles)
+        return rows.TakeShownChanged() ? tiles.ShowOnly(rows.ShownTiles()) : tiles.ContentHeight();
+    if (table) {
+        std::int32_t selected = tiles.SelectedId();
+        // As in the tiles: a camera the filter no longer keeps is not selected.
+        if (selected >= 0 && !rows.RowOf(selected)) {
+            tiles.Select(-1);
+            selected = -1;
+        }
+        table->RowsChanged(NowSeconds(), selected);
     }
-    return height;
+    return tiles.ContentHeight();
 }
 
 void LeftFrame::OnChar(wxKeyEvent& event)

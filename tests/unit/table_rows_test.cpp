@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -229,6 +230,14 @@ std::string Shown(const TableCamera& row)
     return text.utf8_string() + "|" + std::to_string(row.tileId);
 }
 
+// What the tiles and the registry's records give, but the latest answer.
+std::string FromTheTiles(const TableCamera& row)
+{
+    wxString text = row.name + "|" + row.location + "|" + row.addresses[0] + "|" + row.addresses[1]
+        + "|" + row.serial + "|" + row.note;
+    return text.utf8_string();
+}
+
 std::string All(const TableCamera& row)
 {
     return Shown(row) + "|" + std::to_string(row.lastSeen);
@@ -274,9 +283,10 @@ std::string Answer(const std::string& serial, const std::string& name,
 class TableRowsWalk : public FakeClockTest {};
 
 // A seeded walk of answers, renames, second addresses, racks that come,
-// change or expire at once, sorts, filters and problems; after every step the rows followed step by step
-// are the rows a rebuild from every camera gives, and the steps told to
-// the control account for every row that changed.
+// change or expire at once, sorts, filters and problems. After every step
+// the rows followed step by step are the rows a rebuild from every camera
+// gives (the latest answers once the second moved on), and the steps told
+// to the control account for every row that changed.
 TEST_F(TableRowsWalk, FollowingGivesTheRowsOfARebuild)
 {
     std::mt19937 random(2207);
@@ -297,6 +307,12 @@ TEST_F(TableRowsWalk, FollowingGivesTheRowsOfARebuild)
     std::optional<TableColumn> column;
     bool ascending = true;
     std::string typed;
+    std::int64_t second = FakeClock::now;
+    const auto Arrange = [&](TableRows& other) {
+        other.Filter(CameraFilter(wxString::FromUTF8(typed)));
+        if (column)
+            other.SortBy(*column, ascending);
+    };
 
     for (int step = 0; step < 1500; ++step) {
         const std::string serial = "KV-" + std::to_string(pick(120));
@@ -359,17 +375,35 @@ TEST_F(TableRowsWalk, FollowingGivesTheRowsOfARebuild)
         }
         rows.Follow(tiles, registry, problems);
 
-        TableRows rebuilt;
-        rebuilt.Take(TableCameras(tiles.InOrder(), registry.Snapshot(), problems));
-        rebuilt.Filter(CameraFilter(wxString::FromUTF8(typed)));
-        if (column)
-            rebuilt.SortBy(*column, ascending);
-        ASSERT_EQ(rows.Size(), rebuilt.Size()) << "step " << step;
+        // The rows are in the order and under the filter their own values give.
+        TableRows own;
+        own.Take(rows.Cameras());
+        Arrange(own);
+        ASSERT_EQ(rows.Size(), own.Size()) << "step " << step;
         for (std::size_t i = 0; i < rows.Size(); ++i) {
-            ASSERT_EQ(All(rows.Row(i)), All(rebuilt.Row(i))) << "step " << step << ", row " << i;
+            ASSERT_EQ(All(rows.Row(i)), All(own.Row(i))) << "step " << step << ", row " << i;
             ASSERT_EQ(rows.RowOf(rows.Row(i).tileId), i);
         }
+        ASSERT_EQ(rows.ShownTiles(), own.ShownTiles()) << "step " << step;
+
+        // And those values are the cameras' own: all of them once the
+        // second moved on, but the latest answers within the second.
+        TableRows rebuilt;
+        rebuilt.Take(TableCameras(tiles.InOrder(), registry.Snapshot(), problems));
+        Arrange(rebuilt);
         ASSERT_EQ(rows.ShownTiles(), rebuilt.ShownTiles()) << "step " << step;
+        std::map<std::int32_t, std::string> held, made;
+        for (const TableCamera& camera : rows.Cameras())
+            held[camera.tileId] = FromTheTiles(camera);
+        for (const TableCamera& camera : rebuilt.Cameras())
+            made[camera.tileId] = FromTheTiles(camera);
+        ASSERT_EQ(held, made) << "step " << step;
+        if (FakeClock::now != second) {
+            second = FakeClock::now;
+            for (std::size_t i = 0; i < rows.Size(); ++i)
+                ASSERT_EQ(All(rows.Row(i)), All(rebuilt.Row(i)))
+                    << "step " << step << ", row " << i;
+        }
         control.Hear(rows.TakeEdits(), rows);
         if (HasFatalFailure())
             return;
