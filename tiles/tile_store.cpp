@@ -4,6 +4,7 @@
 #include "base/network_text.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 wxString TileLabel(const Tile& tile)
@@ -15,6 +16,18 @@ wxString TileLabel(const Tile& tile)
     }
     return label + tile.location;
 }
+
+namespace {
+
+// One counter for every store, so that a stamp names one text in the
+// whole process.
+std::uint64_t NewTextStamp()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
+} // namespace
 
 bool TileStore::OrderKey::operator<(const OrderKey& other) const
 {
@@ -33,6 +46,7 @@ std::int32_t TileStore::AddCamera(const wxString& name, const AddressSlots& slot
     tile.location = location;
     for (std::size_t i = 0; i < slots.size(); ++i)
         tile.addresses[i] = FromNetworkText(slots[i].address);
+    tile.textStamp = NewTextStamp();
 
     // After the counter wraps an id may still be taken; the newer tile wins.
     RemoveCamera(id);
@@ -54,6 +68,7 @@ bool TileStore::UpdateCamera(std::int32_t id, const wxString& name, const Addres
 
     order.erase({&tile, id});
     CountLines(tile, -1);
+    bool textChanged = name != tile.name || location != tile.location;
     tile.name = name;
     tile.location = location;
     for (std::size_t i = 0; i < slots.size(); ++i) {
@@ -61,8 +76,11 @@ bool TileStore::UpdateCamera(std::int32_t id, const wxString& name, const Addres
         if (address != tile.addresses[i]) {
             tile.addresses[i] = std::move(address);
             changed = true;
+            textChanged = true;
         }
     }
+    if (textChanged)
+        tile.textStamp = NewTextStamp();
     order.insert({&tile, id});
     CountLines(tile, +1);
     Relayout();

@@ -38,6 +38,9 @@ struct Tile {
     wxString location;
     TileRect rect;
     bool selected = false;
+    // Changes with the name, an address or the location and never comes
+    // back, so a label laid out once is known by it.
+    std::uint64_t textStamp = 0;
 };
 
 // The lines drawn on a tile: name, an "http://" line per address, location.

@@ -16,7 +16,6 @@
 #include "base/now_seconds.h"
 #include "ui/panel_style.h"
 #include "ui/tile_list_accessible.h"
-#include "ui/tile_painter.h"
 #include "ui/typed_addresses_dialog.h"
 #include "ui/web_pane.h"
 
@@ -230,7 +229,7 @@ void LeftFrame::OnPaint(wxPaintEvent&)
     const wxPoint top = CalcUnscrolledPosition(update.GetTopLeft());
     if (view == ListView::Tiles) {
         const auto meeting = tiles.TilesMeeting(top.y, top.y + update.height, dc.GetCharHeight());
-        DrawTiles(dc, meeting);
+        painter.DrawTiles(dc, meeting);
         for (const auto& [id, tile] : meeting)
             if (markedTiles.count(id))
                 DrawProblemMark(dc, tile.rect);

@@ -7,6 +7,7 @@
 #include "tiles/camera_list_model.h"
 #include "tiles/table_rows.h"
 #include "ui/list_view_choice.h"
+#include "ui/tile_painter.h"
 
 #include <wx/scrolwin.h>
 #include <wx/timer.h>
@@ -157,6 +158,7 @@ private:
     std::optional<std::int32_t> detailsTile; // the tile it is about
     std::vector<CameraProblems> problems;    // in serial order
     std::set<std::int32_t> markedTiles;
+    TilePainter painter;
 
     const ConfigFile config;
     ListView view = ListView::Tiles;
