@@ -5,7 +5,7 @@
 #include <wx/dc.h>
 
 #include <algorithm>
-#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -44,12 +44,18 @@ bool JoinsPrevious(wxUint32 v)
 // once: a font they bring may make the line taller.
 wxString CharactersAfter(const wxString& text, std::size_t from)
 {
-    std::unordered_set<wxUint32> seen;
+    std::vector<bool> seen(0x110000);
+    const auto first = [&seen](wxUint32 c) {
+        if (c >= seen.size() || seen[c])
+            return false;
+        seen[c] = true;
+        return true;
+    };
     for (std::size_t i = 0; i < from; ++i)
-        seen.insert(text[i].GetValue());
+        first(text[i].GetValue());
     wxString added;
     for (std::size_t i = from; i < text.length(); ++i) {
-        if (seen.insert(text[i].GetValue()).second)
+        if (first(text[i].GetValue()))
             added += text[i];
     }
     return added;

@@ -11,92 +11,133 @@
 #include <wx/log.h>
 #include <wx/settings.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
 constexpr int PanelHeight = 810;
 
-// Names and locations of 60,000 bytes: words, one word, or letters each
-// under two combining marks.
-enum class Long { None, Words, OneWord, Marks };
+// Names and locations of 60,000 bytes: words, one word, letters each under
+// two combining marks, or right-to-left words.
+enum class Long { None, Words, OneWord, Marks, RightToLeft };
 
 std::string LongText(Long kind)
 {
-    const char* unit = kind == Long::Words ? "gate cam " : kind == Long::OneWord ? "gatecam" : "a\xcc\x81\xcc\xa3";
-    std::string text = "0"; // sorts before the letters of the others
+    const char* unit = kind == Long::Words     ? " gate cam"
+        : kind == Long::OneWord                ? "gatecam"
+        : kind == Long::Marks                  ? "a\xcc\x81\xcc\xa3"
+                                               : " \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d";
+    std::string text;
     while (text.size() + std::strlen(unit) <= 60'000)
         text += unit;
     return text;
 }
 
-// Returns the list's height in scroll units. With long texts, the cameras
-// that sort first, enough to fill the panel, get them; all 20,000 could
-// not be held in memory.
-std::int32_t Fill(bench::WindowlessList& list, std::size_t count, Long kind = Long::None)
+// Returns the list's height in scroll units.
+std::int32_t Fill(bench::WindowlessList& list, std::size_t count)
 {
-    constexpr std::size_t LongCameras = 200;
-    const std::string longText = kind == Long::None ? std::string() : LongText(kind);
-    std::size_t index = 0;
     for (const bench::Camera& camera : bench::MakeCameras(count)) {
         AddressSlots slots;
         slots[0].address = camera.ip;
         slots[0].lastSeen = bench::FixedNow;
-        const bool isLong = kind != Long::None && index++ < LongCameras;
-        list.model.AddCamera(wxString::FromUTF8(isLong ? longText : camera.name), slots,
-                             wxString::FromUTF8(isLong ? longText : camera.location));
+        list.model.AddCamera(wxString::FromUTF8(camera.name), slots,
+                             wxString::FromUTF8(camera.location));
     }
     list.model.RefreshIfChanged();
     return list.contentHeight;
 }
 
-// The scroll offset, in pixels, of the top or the middle of the list.
-int ScrollTop(std::int32_t contentHeight, bool middle)
+// The scroll offset, in pixels, of the top, the middle or the end of the
+// list, as the scrolled window allows it.
+enum class Place { Top, Middle, End };
+
+int ScrollTo(std::int32_t contentHeight, Place place)
 {
-    if (!middle)
-        return 0;
     const int range = contentHeight * TileStore::ScrollUnit - PanelHeight;
-    return range > 0 ? range / 2 / TileStore::ScrollUnit * TileStore::ScrollUnit : 0;
+    if (place == Place::Top || range <= 0)
+        return 0;
+    const int units = (place == Place::Middle ? range / 2 : range) / TileStore::ScrollUnit;
+    return units * TileStore::ScrollUnit;
 }
 
-// What the panel's paint handler does for an update region covering the
-// whole panel, into a memory DC of the panel's size.
-void Draw(benchmark::State& state, std::size_t count, bool middle, Long kind)
+// Gives the cameras that can show at the scroll a long name and location,
+// each its own (its name first, so it keeps its place); all 20,000 could
+// not be held in memory. Returns how many.
+int MakeShownLong(bench::WindowlessList& list, int scroll, Long kind)
+{
+    if (kind == Long::None)
+        return 0;
+    const std::string tail = LongText(kind);
+    int made = 0;
+    const auto shown = list.model.TilesMeeting(scroll - TileStore::RowHeight,
+                                               scroll + PanelHeight + TileStore::RowHeight, 20);
+    for (const auto& [id, tile] : shown) {
+        AddressSlots slots;
+        slots[0].address = tile.addresses[0].ToStdString();
+        slots[0].lastSeen = bench::FixedNow;
+        list.model.UpdateCamera(id, tile.name + wxString::FromUTF8(tail), slots,
+                                tile.location + wxString::FromUTF8(tail));
+        ++made;
+    }
+    return made;
+}
+
+// A run of paints of the whole panel, as its paint handler does them,
+// into a memory DC of the panel's size: the first with nothing laid out
+// yet, then repaints of the same tiles. Reports the worst and the median.
+void DrawRun(benchmark::State& state, std::size_t count, Place place, Long kind)
 {
     bench::WindowlessList list;
-    const std::int32_t contentHeight = Fill(list, count, kind);
-    const int scroll = ScrollTop(contentHeight, middle);
+    const std::int32_t contentHeight = Fill(list, count);
+    const int scroll = ScrollTo(contentHeight, place);
+    const int made = MakeShownLong(list, scroll, kind);
 
     wxBitmap bitmap(PanelStyle::PanelWidth, PanelHeight);
     wxMemoryDC dc(bitmap);
     dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT)); // a window's default
     dc.SetBackground(wxBrush(PanelStyle::Background));
-    dc.Clear();
     dc.SetDeviceOrigin(0, -scroll); // as PrepareDC does for a scrolled window
+    TilePainter painter;
 
+    std::vector<double> paints;
     std::size_t drawn = 0;
     for (auto _ : state) {
+        const auto started = std::chrono::steady_clock::now();
+        dc.Clear();
         const auto visible =
             list.model.TilesMeeting(scroll, scroll + PanelHeight, dc.GetCharHeight());
-        DrawTiles(dc, visible);
+        painter.DrawTiles(dc, visible);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+        state.SetIterationTime(took.count());
+        paints.push_back(took.count() * 1e3);
         drawn = visible.size();
     }
     if (drawn == 0)
         state.SkipWithError("no tile in the window");
+    std::vector<double> sorted = paints;
+    std::sort(sorted.begin(), sorted.end());
+    state.counters["first_ms"] = paints.front();
+    state.counters["worst_ms"] = sorted.back();
+    state.counters["median_ms"] = sorted[sorted.size() / 2];
     state.counters["drawn"] = static_cast<double>(drawn);
+    state.counters["long"] = made;
     state.counters["scroll_px"] = scroll;
 }
 
 void DrawPanel(benchmark::State& state)
 {
-    Draw(state, static_cast<std::size_t>(state.range(0)), state.range(1) != 0, Long::None);
+    DrawRun(state, static_cast<std::size_t>(state.range(0)),
+            state.range(1) != 0 ? Place::Middle : Place::Top, Long::None);
 }
 
-// The top of the list, where the long texts sort.
+// 20,000 cameras; those in the window with long texts.
 void DrawLongTexts(benchmark::State& state)
 {
-    Draw(state, static_cast<std::size_t>(state.range(0)), false, static_cast<Long>(state.range(1)));
+    DrawRun(state, 20'000, static_cast<Place>(state.range(0)), static_cast<Long>(state.range(1)));
 }
 
 // Points spread over the whole list, tiles, gaps and margins alike.
@@ -130,11 +171,16 @@ void HitTest(benchmark::State& state)
 BENCHMARK(DrawPanel)
     ->ArgNames({"tiles", "middle"})
     ->ArgsProduct({{10, 10000}, {0, 1}})
+    ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
-// long: 0 ordinary names, 1 words, 2 one word, 3 combining marks.
+// at: 0 top, 1 middle, 2 end; long: 0 ordinary names, 1 words, 2 one
+// word, 3 combining marks, 4 right to left. A fixed run of paints, so that
+// the first, cold one weighs the same in every run.
 BENCHMARK(DrawLongTexts)
-    ->ArgNames({"tiles", "long"})
-    ->ArgsProduct({{20000}, {0, 1, 2, 3}})
+    ->ArgNames({"at", "long"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1, 2, 3, 4}})
+    ->Iterations(40)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(HitTest)->Arg(10)->Arg(10000);
 
