@@ -11,6 +11,10 @@ namespace {
 
 // Shorter lines are laid out whole: cutting them saves nothing worth it.
 constexpr std::size_t LongLine = 256;
+// A longer line is measured from this many characters on, and twice as
+// many each time until it passes the edge: the text engine's time goes
+// with the characters it lays out.
+constexpr std::size_t FirstCut = 64;
 // How far past the edge a cut line still reaches, so that the glyphs
 // shaped together with the last visible one are all kept.
 constexpr int EdgeSlack = 64;
@@ -40,48 +44,52 @@ bool JoinsPrevious(wxUint32 v)
         || (v >= 0xDC00 && v <= 0xDFFF) || (v >= 0xE0100 && v <= 0xE01EF);
 }
 
-// The characters of text from `from` on that its first `from` lack, each
-// once: a font they bring may make the line taller.
-wxString CharactersAfter(const wxString& text, std::size_t from)
+// The characters of [cut, end) that [begin, cut) lacks, each once: a font
+// they bring may make the line taller.
+wxString CharactersAfter(const wxChar* begin, const wxChar* cut, const wxChar* end)
 {
     std::vector<bool> seen(0x110000);
-    const auto first = [&seen](wxUint32 c) {
-        if (c >= seen.size() || seen[c])
+    const auto first = [&seen](wxChar c) {
+        const auto v = static_cast<wxUint32>(c);
+        if (v >= seen.size() || seen[v])
             return false;
-        seen[c] = true;
+        seen[v] = true;
         return true;
     };
-    for (std::size_t i = 0; i < from; ++i)
-        first(text[i].GetValue());
+    for (const wxChar* c = begin; c != cut; ++c)
+        first(*c);
     wxString added;
-    for (std::size_t i = from; i < text.length(); ++i) {
-        if (first(text[i].GetValue()))
-            added += text[i];
+    for (const wxChar* c = cut; c != end; ++c) {
+        if (first(*c))
+            added += *c;
     }
     return added;
 }
 
-wxString VisibleLine(wxDC& dc, const wxString& line, int width)
+// The line [begin, end) as far as it is drawn, put after drawn.
+void AddVisibleLine(wxDC& dc, const wxChar* begin, const wxChar* end, int width, wxString& drawn)
 {
-    if (line.length() <= LongLine)
-        return line;
-    for (const wxUniChar c : line) {
-        if (ReordersLine(c.GetValue()) || BreaksLine(c.GetValue()))
-            return line;
+    const std::size_t length = static_cast<std::size_t>(end - begin);
+    const bool whole = length <= LongLine || std::any_of(begin, end, [](wxChar c) {
+        return ReordersLine(static_cast<wxUint32>(c)) || BreaksLine(static_cast<wxUint32>(c));
+    });
+    if (!whole) {
+        for (std::size_t tried = FirstCut; tried < length; tried *= 2) {
+            const wxChar* cut = begin + tried;
+            while (cut != end && JoinsPrevious(static_cast<wxUint32>(*cut)))
+                ++cut;
+            if (cut == end)
+                break;
+            const wxString prefix(begin, cut);
+            if (TextLayout(dc, prefix).Width() > width + EdgeSlack) {
+                drawn += prefix;
+                drawn += CharactersAfter(begin, cut, end);
+                return;
+            }
+            tried = static_cast<std::size_t>(cut - begin);
+        }
     }
-    std::size_t length = LongLine;
-    while (length < line.length()) {
-        std::size_t cut = length;
-        while (cut < line.length() && JoinsPrevious(line[cut].GetValue()))
-            ++cut;
-        if (cut >= line.length())
-            break;
-        wxString prefix = line.substr(0, cut);
-        if (TextLayout(dc, prefix).Width() > width + EdgeSlack)
-            return prefix + CharactersAfter(line, cut);
-        length = cut * 2;
-    }
-    return line;
+    drawn.append(begin, length);
 }
 
 } // namespace
@@ -92,14 +100,15 @@ wxString DrawnLabel(wxDC& dc, const wxString& label, int x)
         return label;
     const int width = dc.DeviceToLogicalX(dc.GetSize().x) - x;
     wxString drawn;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t end = std::min(label.find('\n', start), label.length());
-        drawn += VisibleLine(dc, label.substr(start, end - start), width);
-        if (end >= label.length())
+    const wxChar* const text = label.wx_str();
+    const wxChar* const last = text + label.length();
+    for (const wxChar* start = text;; ++start) {
+        const wxChar* const end = std::find(start, last, wxT('\n'));
+        AddVisibleLine(dc, start, end, width, drawn);
+        if (end == last)
             break;
         drawn += '\n';
-        start = end + 1;
+        start = end;
     }
     return drawn;
 }
