@@ -12,12 +12,14 @@
 class wxDC;
 
 // The labels of the tiles lately drawn, laid out as far as they can be
-// seen (DrawnLabel), by the stamp of their text. Everything goes when the font, the resolution or the width the
-// labels were cut for changes. Those of the latest paint are always kept;
-// of the others, the most lately drawn, up to a budget.
+// seen (DrawnLabel), by the stamp of their text. Everything goes when the
+// font, the scale or the width the labels were cut for changes. Those of
+// the latest paint are always kept (a window of 60,000-byte right-to-left
+// texts holds about 30 MB of layout); of the others, the most lately
+// drawn, up to a budget.
 class LabelCache {
 public:
-    static constexpr std::size_t BudgetBytes = 32 << 20;
+    static constexpr std::size_t BudgetBytes = 16 << 20;
 
     // Starts a paint in dc.
     void BeginPaint(wxDC& dc);

@@ -25,8 +25,9 @@ cairo_t* CairoOf(const wxDC& dc)
     return static_cast<cairo_t*>(context->GetNativeContext());
 }
 
-// What Pango keeps a character: its glyph, log attributes and clusters.
-constexpr std::size_t LayoutBytesPerChar = 40;
+// What Pango keeps of a character, its glyph, log attributes and clusters
+// among them, as measured with 60,000-byte lines.
+constexpr std::size_t LayoutBytesPerChar = 60;
 // How far a glyph's ink may reach from its place, in pixels: glyphs that
 // far outside the clip are left out.
 constexpr double Overhang = 128;

@@ -188,7 +188,7 @@ TEST(LabelCache, KeepsNoMoreThanItsBudget)
                                  stamp));
         largest = std::max(largest, painter.Labels().Bytes());
     }
-    EXPECT_LE(largest, LabelCache::BudgetBytes + LabelCache::BudgetBytes / 4);
+    EXPECT_LE(largest, LabelCache::BudgetBytes);
     EXPECT_LT(painter.Labels().Size(), 24u);
     EXPECT_GE(painter.Labels().Size(), 1u);
 }
