@@ -122,7 +122,7 @@ def main(results, rounds):
         f = {b: flood(results, b, "app", names) for b in BUILDS}
         for key, label, goal in (("idle", "RSS idle, MiB", ""),
                                  ("+peak", "RSS peak above idle, MiB", peak_goal),
-                                 ("received", "datagrams taken in", ""),
+                                 ("received", "datagrams the socket received", ""),
                                  ("empty", "flood end to empty list, s", "<= 23")):
             row("flood %s-byte names: %s" % (names, label),
                 *(f[b].get(key, "-") for b in BUILDS), goal)
