@@ -168,10 +168,11 @@ void HitTest(benchmark::State& state)
 
 } // namespace
 
+// Timed as a whole: the ratio of these two is a goal, read by name from
+// the results (tests/lab/gbench.py, compare_table.py).
 BENCHMARK(DrawPanel)
     ->ArgNames({"tiles", "middle"})
     ->ArgsProduct({{10, 10000}, {0, 1}})
-    ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 // at: 0 top, 1 middle, 2 end; long: 0 ordinary names, 1 words, 2 one
 // word, 3 combining marks, 4 right to left. A fixed run of paints, so that
