@@ -3,8 +3,8 @@
 # host: switching and back with Ctrl+T and the menu, the choice kept across
 # a restart, a header click that sorts addresses as numbers, a filter that
 # keeps only matching cameras in both views, Copy All Cameras of the rows
-# shown, a camera that expires while filtered out, and Return on a row
-# opening its page.
+# shown, a camera that expires while filtered out, the selection kept on a
+# camera whose row moves, and Return on a row opening its page.
 set -euo pipefail
 source "${KOVIL_LAB:?}/lab.sh"
 lab_require_tools Xvfb xdotool xclip import convert
@@ -101,6 +101,31 @@ lab_check "the table pane is as wide as its six columns, under half the window" 
 shot; lab_keep "$SHOT" table-1-table.png
 lab_check "the bar stays under the table" lab_region_is "$SHOT" 2 800 2 4 0 102 153 0.9
 names_are "the table's default order is the tiles'" "$TILES" 100 500
+
+# The selection stays on its camera while its row moves: Roof, renamed,
+# goes to the top and back (told, but not kept for the replays below).
+rename_roof() {
+    printf '{"ip":"10.0.0.94","Name":"%s","Location":"Top","serial":"KV-4"}\n' "$1" >&"$FEED"
+}
+roof_copied() { [[ $(timeout 5 xclip -o -selection clipboard 2>/dev/null) == 10.0.0.94 ]]; }
+ctrl_c_copies_roof() {
+    printf '' | xclip -selection clipboard
+    key ctrl+c
+    lab_wait_for 5 roof_copied
+}
+xdotool mousemove --window "$W" 100 106 click 1 # Roof, the fourth row
+sleep 0.3
+rename_roof Aardvark
+sleep 1
+shot; lab_keep "$SHOT" table-1b-renamed.png
+lab_check "a renamed camera stays selected (Ctrl+C copies its address)" ctrl_c_copies_roof
+names_are "and takes its new row" "Aardvark,Dock,Hall,Lobby east,Stairs" 100 500
+xdotool mousemove --window "$W" 100 37 click 1 # Aardvark, now the first row
+sleep 0.3
+rename_roof Roof
+sleep 1
+lab_check "renamed back, it is still selected" ctrl_c_copies_roof
+names_are "and back in its row" "$TILES" 100 500
 drag_sash() { # TO_X
     local right
     right=$(pane_right)
