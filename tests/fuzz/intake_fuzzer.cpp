@@ -6,10 +6,12 @@
 // to run before the datagram. A seed that holds one response and no 0xFF
 // byte is one datagram. A tick must take away exactly the cameras whose
 // every address has expired; after the last datagram the clock passes the
-// expiry and one tick must take every camera away.
+// expiry and one tick must take every camera away. Every datagram must
+// read as the JSON parser reads it.
 
 #include "base/network_text.h"
 #include "base/now_seconds.h"
+#include "discovery/camera_response.h"
 #include "registry/camera_registry.h"
 #include "tiles/camera_list_model.h"
 
@@ -125,6 +127,18 @@ void Receive(CameraRegistry& registry, CameraListModel& panel, const std::uint8_
     // A buffer of its own, so that reading past the end is caught.
     std::unique_ptr<std::uint8_t[]> datagram(new std::uint8_t[length]);
     std::memcpy(datagram.get(), bytes, length);
+    // The reading that skips the JSON parser for flat answers must read
+    // every datagram as the parser does.
+    Verdict read = Verdict::Empty;
+    Verdict parsed = Verdict::Empty;
+    const std::optional<CameraResponse> fast = ReadCameraResponse(datagram.get(), length, read);
+    const std::optional<CameraResponse> slow =
+        ReadCameraResponseByParser(datagram.get(), length, parsed);
+    if (read != parsed || fast.has_value() != slow.has_value()
+        || (fast
+            && (fast->ip != slow->ip || fast->name != slow->name
+                || fast->location != slow->location || fast->serial != slow->serial)))
+        Fail("the answer reads otherwise than the JSON parser reads it");
     registry.OnResponse(datagram.get(), length, panel);
     CheckRecords(registry, panel);
 }
