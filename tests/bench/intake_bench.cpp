@@ -2,7 +2,8 @@
 // loopback, in one run: a bare recvmsg loop and a bare recvmmsg loop, both
 // reading IP_PKTINFO as the endpoint does, the endpoint alone (a handler
 // that only counts) and the whole intake as the programs run it (endpoint,
-// discovery core, the window's tile list) under two floods: answers of
+// discovery core, the window's tile list; and once more with the window's
+// trace line a datagram, to /dev/null) under two floods: answers of
 // ever-new serials, which fill the list to its bound, and one known
 // camera's answer over and over. Run it only in a private network
 // namespace (scripts/intake-bench.sh does): it floods 127.0.0.1.
@@ -331,10 +332,11 @@ void TakeEmpty(void* context, std::uint32_t sender)
                        std::memory_order_relaxed);
 }
 
-double RunIntake(const Options& options, Flood flood)
+// trace: the window's, which prints a line a datagram.
+double RunIntake(const Options& options, Flood flood, ReceiveTrace trace = nullptr)
 {
     auto intake = std::make_unique<Intake>();
-    UdpEndpoint endpoint;
+    UdpEndpoint endpoint(trace);
     if (endpoint.Open(9, &Take, intake.get(), &TakeEmpty) != 0)
         return 0;
     const std::uint16_t port = EndpointPort(endpoint);
@@ -414,6 +416,11 @@ int main(int argc, char** argv)
     wxInitializer toolkit;
     if (!toolkit.IsOk())
         return 1;
+    // Standard output takes the window's trace, as the program's does in
+    // scripts/flood-bench.sh; the figures go where it went.
+    std::FILE* const out = ::fdopen(::dup(STDOUT_FILENO), "w");
+    if (out == nullptr || std::freopen("/dev/null", "w", stdout) == nullptr)
+        return 1;
 
     struct Case {
         const char* name;
@@ -424,10 +431,14 @@ int main(int argc, char** argv)
         {"recvmmsg/new", [&] { return RunBare(options, Flood::NewSerials, BareRecvmmsg); }},
         {"endpoint/new", [&] { return RunEndpoint(options, Flood::NewSerials); }},
         {"intake/new", [&] { return RunIntake(options, Flood::NewSerials); }},
+        {"window/new",
+         [&] { return RunIntake(options, Flood::NewSerials, &PrintReceiveTrace); }},
         {"recvmsg/known", [&] { return RunBare(options, Flood::KnownCamera, BareRecvmsg); }},
         {"recvmmsg/known", [&] { return RunBare(options, Flood::KnownCamera, BareRecvmmsg); }},
         {"endpoint/known", [&] { return RunEndpoint(options, Flood::KnownCamera); }},
         {"intake/known", [&] { return RunIntake(options, Flood::KnownCamera); }},
+        {"window/known",
+         [&] { return RunIntake(options, Flood::KnownCamera, &PrintReceiveTrace); }},
     };
     std::map<std::string, std::vector<double>> rates;
     for (int round = 1; round <= options.rounds; ++round) {
@@ -436,26 +447,34 @@ int main(int argc, char** argv)
                 continue;
             const double rate = c.run();
             rates[c.name].push_back(rate);
-            std::printf("round %d %-15s %6.3f M/s\n", round, c.name, rate / 1e6);
-            std::fflush(stdout);
+            std::fprintf(out, "round %d %-15s %6.3f M/s\n", round, c.name, rate / 1e6);
+            std::fflush(out);
         }
     }
 
-    std::printf("\nmedians of %d rounds, %d sending threads, M datagrams/s:\n", options.rounds,
-                options.threads);
-    std::printf("%-8s %9s %9s %9s %9s %12s %13s\n", "flood", "recvmsg", "recvmmsg", "endpoint",
-                "intake", "/recvmsg", "/recvmmsg");
+    std::fprintf(out, "\nmedians of %d rounds, %d sending threads, M datagrams/s:\n",
+                 options.rounds, options.threads);
+    std::fprintf(out, "%-6s %8s %8s %8s %8s %8s %11s %11s %11s\n", "flood", "recvmsg", "recvmmsg",
+                 "endpoint", "intake", "window", "/recvmsg", "/recvmmsg", "window/");
     for (const char* flood : {"new", "known"}) {
-        const double bare = Median(rates[std::string("recvmsg/") + flood]);
-        const double batch = Median(rates[std::string("recvmmsg/") + flood]);
-        const double endpoint = Median(rates[std::string("endpoint/") + flood]);
-        const double intake = Median(rates[std::string("intake/") + flood]);
-        std::printf("%-8s %9.3f %9.3f %9.3f %9.3f  %5.2f %5.2f  %5.2f %5.2f\n", flood, bare / 1e6,
-                    batch / 1e6, endpoint / 1e6, intake / 1e6, endpoint / bare, intake / bare,
-                    endpoint / batch, intake / batch);
+        const auto median = [&](const char* kind) {
+            return Median(rates[std::string(kind) + "/" + flood]);
+        };
+        const double bare = median("recvmsg");
+        const double batch = median("recvmmsg");
+        const double endpoint = median("endpoint");
+        const double intake = median("intake");
+        const double window = median("window");
+        std::fprintf(out,
+                     "%-6s %8.3f %8.3f %8.3f %8.3f %8.3f  %4.2f %4.2f  %4.2f %4.2f  %4.2f %4.2f\n",
+                     flood, bare / 1e6, batch / 1e6, endpoint / 1e6, intake / 1e6, window / 1e6,
+                     endpoint / bare, intake / bare, endpoint / batch, intake / batch,
+                     window / bare, window / batch);
     }
-    std::printf("/recvmsg, /recvmmsg: endpoint and intake as ratios of the bare loop's median.\n"
-                "new: answers of ever-new serials (the list fills to its bound); known: one\n"
-                "known camera's answer repeated.\n");
+    std::fprintf(out,
+                 "/recvmsg, /recvmmsg: endpoint and intake as ratios of the bare loop's median;\n"
+                 "window/: the intake with the window's trace line a datagram, the same two.\n"
+                 "new: answers of ever-new serials (the list fills to its bound); known: one\n"
+                 "known camera's answer repeated.\n");
     return 0;
 }
