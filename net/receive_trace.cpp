@@ -1,12 +1,21 @@
 #include "net/receive_trace.h"
 
 #include <cstdio>
+#include <string>
 
-void PrintReceiveTrace(std::int32_t result)
+void PrintReceiveTrace(std::int32_t result, bool more)
 {
-    std::printf("recvfrom returned %d\n", static_cast<int>(result));
-#ifdef _WIN32
-    // The Windows C library buffers a line-buffered stream fully.
+    // A write a line cost a flooded receive thread as much as the rest of
+    // its work: the lines of one read are written together, at its end.
+    thread_local std::string lines;
+    char line[40];
+    const int length = std::snprintf(line, sizeof line, "recvfrom returned %d\n",
+                                     static_cast<int>(result));
+    lines.append(line, static_cast<std::size_t>(length));
+    if (more)
+        return;
+    std::fwrite(lines.data(), 1, lines.size(), stdout);
+    // Also where the C library buffers a line-buffered stream fully (Windows).
     std::fflush(stdout);
-#endif
+    lines.clear();
 }

@@ -4,8 +4,10 @@
 
 // Called on the receive thread after every receive attempt with its result:
 // the byte count (0 for an empty datagram), or -1 when nothing arrived.
-using ReceiveTrace = void (*)(std::int32_t result);
+// more: the same read holds another datagram with bytes, whose call comes
+// at once.
+using ReceiveTrace = void (*)(std::int32_t result, bool more);
 
 // The window's trace: "recvfrom returned N" on standard output, a line an
-// attempt, shown at once.
-void PrintReceiveTrace(std::int32_t result);
+// attempt, shown at once; the lines of one read go out together.
+void PrintReceiveTrace(std::int32_t result, bool more = false);

@@ -120,15 +120,18 @@ void UdpEndpoint::ReceiveLoop()
                 return;
             std::this_thread::sleep_for(RetryPause);
             if (trace)
-                trace(-1);
+                trace(-1, false);
             continue;
         }
         for (std::size_t i = 0; i < read; ++i) {
             const Received& one = got[i];
             if (one.count == 0 && socket == datagram_socket::Invalid)
                 return;
+            // Not past an empty datagram, which may be the wake that ends
+            // the loop before its call.
+            const bool more = i + 1 < read && got[i + 1].count > 0;
             if (trace)
-                trace(static_cast<std::int32_t>(one.count));
+                trace(static_cast<std::int32_t>(one.count), more);
             // An empty datagram is no answer, and must not end discovery either.
             std::uint8_t* const bytes = buffers.get() + i * ReceiveBufferSize;
             if (one.count > 0)

@@ -421,6 +421,7 @@ int main(int argc, char** argv)
     std::FILE* const out = ::fdopen(::dup(STDOUT_FILENO), "w");
     if (out == nullptr || std::freopen("/dev/null", "w", stdout) == nullptr)
         return 1;
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ); // as the window sets it
 
     struct Case {
         const char* name;
