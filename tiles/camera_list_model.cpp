@@ -1,8 +1,7 @@
 #include "tiles/camera_list_model.h"
 
-#include "base/network_text.h"
-
 #include <iterator>
+#include <memory>
 
 namespace {
 // Enough for a sweep that expires a rack or a burst of answers between
@@ -10,13 +9,10 @@ namespace {
 constexpr std::size_t MaxTouched = 4096;
 
 // The tile as the store keeps it, but for its place.
-Tile TileOf(const wxString& name, const AddressSlots& slots, const wxString& location)
+Tile Unplaced(std::shared_ptr<const TileText> text)
 {
     Tile tile;
-    tile.name = name;
-    tile.location = location;
-    for (std::size_t i = 0; i < slots.size(); ++i)
-        tile.addresses[i] = FromNetworkText(slots[i].address);
+    tile.text = std::move(text);
     return tile;
 }
 } // namespace
@@ -62,7 +58,7 @@ std::int32_t CameraListModel::AddCamera(const wxString& name, const AddressSlots
 {
     wxMutexLocker guard(lock);
     const std::int32_t id = tiles.AddCamera(name, slots, location);
-    Touch(id, TileOf(name, slots, location));
+    Touch(id, Unplaced(tiles.TextOf(id)));
     return id;
 }
 
@@ -71,7 +67,7 @@ void CameraListModel::UpdateCamera(std::int32_t id, const wxString& name,
 {
     wxMutexLocker guard(lock);
     if (tiles.UpdateCamera(id, name, slots, location)) {
-        Touch(id, TileOf(name, slots, location));
+        Touch(id, Unplaced(tiles.TextOf(id)));
         requests.repaint();
     }
 }

@@ -38,11 +38,11 @@ std::vector<CameraTableRow> CameraTableRows(
     rows.reserve(tiles.size());
     for (const auto& [id, tile] : tiles) {
         CameraTableRow row;
-        row.name = tile.name;
-        row.location = tile.location;
-        const bool firstEmpty = tile.addresses[0].empty();
-        row.address = firstEmpty ? tile.addresses[1] : tile.addresses[0];
-        row.address2 = firstEmpty ? wxString() : tile.addresses[1];
+        row.name = tile.Name();
+        row.location = tile.Location();
+        const bool firstEmpty = tile.Addresses()[0].empty();
+        row.address = firstEmpty ? tile.Addresses()[1] : tile.Addresses()[0];
+        row.address2 = firstEmpty ? wxString() : tile.Addresses()[1];
         if (auto found = byTile.find(id); found != byTile.end())
             row.serial = FromNetworkText(found->second->serial);
         rows.push_back(std::move(row));

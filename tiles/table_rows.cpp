@@ -34,13 +34,13 @@ wxString NoteOf(const std::vector<CameraProblems>& problems, const std::string& 
     return note;
 }
 
-// The tile's side of a row; its texts are copies already and move on.
-TableCamera RowOfTile(std::int32_t id, Tile& tile)
+// The tile's side of a row.
+TableCamera RowOfTile(std::int32_t id, const Tile& tile)
 {
     TableCamera row;
-    row.name = std::move(tile.name);
-    row.location = std::move(tile.location);
-    row.addresses = std::move(tile.addresses);
+    row.name = tile.Name();
+    row.location = tile.Location();
+    row.addresses = tile.Addresses();
     row.tileId = id;
     return row;
 }

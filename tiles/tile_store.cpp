@@ -9,12 +9,12 @@
 
 wxString TileLabel(const Tile& tile)
 {
-    wxString label = tile.name + "\n";
-    for (const wxString& address : tile.addresses) {
+    wxString label = tile.Name() + "\n";
+    for (const wxString& address : tile.Addresses()) {
         if (!address.empty())
             label << "http://" << address << "\n";
     }
-    return label + tile.location;
+    return label + tile.Location();
 }
 
 namespace {
@@ -27,12 +27,55 @@ std::uint64_t NewTextStamp()
     return ++last;
 }
 
+int LineBreaks(const wxString& text)
+{
+    // The text renderer also breaks lines at these; counting a CR LF pair
+    // twice only draws a little more.
+    int breaks = 0;
+    for (const wxUniChar c : text) {
+        if (c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029)
+            ++breaks;
+    }
+    return breaks;
+}
+
+std::array<wxString, 2> AddressesOf(const AddressSlots& slots)
+{
+    std::array<wxString, 2> addresses;
+    for (std::size_t i = 0; i < slots.size(); ++i)
+        addresses[i] = FromNetworkText(slots[i].address);
+    return addresses;
+}
+
 } // namespace
+
+std::shared_ptr<const TileText> MakeTileText(wxString name, std::array<wxString, 2> addresses,
+                                             wxString location)
+{
+    auto text = std::make_shared<TileText>();
+    // The name's line, one per address shown, the location's.
+    text->lines = 2 + LineBreaks(name) + LineBreaks(location);
+    for (const wxString& address : addresses) {
+        if (!address.empty())
+            text->lines += 1 + LineBreaks(address);
+    }
+    text->name = std::move(name);
+    text->addresses = std::move(addresses);
+    text->location = std::move(location);
+    text->stamp = NewTextStamp();
+    return text;
+}
+
+const std::shared_ptr<const TileText>& Tile::EmptyText()
+{
+    static const std::shared_ptr<const TileText> empty = MakeTileText({}, {}, {});
+    return empty;
+}
 
 bool TileStore::OrderKey::operator<(const OrderKey& other) const
 {
-    return TileOrderLess({tile->name, tile->location, id},
-                         {other.tile->name, other.tile->location, other.id});
+    return TileOrderLess({tile->Name(), tile->Location(), id},
+                         {other.tile->Name(), other.tile->Location(), other.id});
 }
 
 std::int32_t TileStore::AddCamera(const wxString& name, const AddressSlots& slots,
@@ -42,11 +85,7 @@ std::int32_t TileStore::AddCamera(const wxString& name, const AddressSlots& slot
     nextId = id == std::numeric_limits<std::int32_t>::max() ? FirstId : id + 1;
 
     Tile tile;
-    tile.name = name;
-    tile.location = location;
-    for (std::size_t i = 0; i < slots.size(); ++i)
-        tile.addresses[i] = FromNetworkText(slots[i].address);
-    tile.textStamp = NewTextStamp();
+    tile.text = MakeTileText(name, AddressesOf(slots), location);
 
     // After the counter wraps an id may still be taken; the newer tile wins.
     RemoveCamera(id);
@@ -66,21 +105,16 @@ bool TileStore::UpdateCamera(std::int32_t id, const wxString& name, const Addres
         return false;
     Tile& tile = found->second;
 
+    std::array<wxString, 2> addresses = AddressesOf(slots);
+    if (addresses != tile.Addresses())
+        changed = true;
+    else if (name == tile.Name() && location == tile.Location())
+        return true; // the usual answer: nothing to place or draw anew
+
+    // Readers may still hold the old block; the new one replaces it whole.
     order.erase({&tile, id});
     CountLines(tile, -1);
-    bool textChanged = name != tile.name || location != tile.location;
-    tile.name = name;
-    tile.location = location;
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-        wxString address = FromNetworkText(slots[i].address);
-        if (address != tile.addresses[i]) {
-            tile.addresses[i] = std::move(address);
-            changed = true;
-            textChanged = true;
-        }
-    }
-    if (textChanged)
-        tile.textStamp = NewTextStamp();
+    tile.text = MakeTileText(name, std::move(addresses), location);
     order.insert({&tile, id});
     CountLines(tile, +1);
     Relayout();
@@ -137,15 +171,15 @@ void TileStore::EnsurePlaces()
 
 void TileStore::CountLines(const Tile& tile, int delta)
 {
-    // The text renderer also breaks lines at these; counting a CR LF pair
-    // twice only draws a little more.
-    int lines = 1;
-    for (const wxUniChar c : TileLabel(tile)) {
-        if (c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029)
-            ++lines;
-    }
+    const int lines = tile.text->lines;
     if ((labelLines[lines] += delta) == 0)
         labelLines.erase(lines);
+}
+
+std::shared_ptr<const TileText> TileStore::TextOf(std::int32_t id) const
+{
+    const auto found = tiles.find(id);
+    return found == tiles.end() ? nullptr : found->second.text;
 }
 
 const Tile* TileStore::Find(std::int32_t id)

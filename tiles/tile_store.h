@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <unordered_set>
@@ -30,17 +31,38 @@ struct TileRect {
     }
 };
 
-// What the list shows of one camera. rect is in content coordinates
-// (pixels from the top of the whole list).
-struct Tile {
+// A tile's texts, never changed once made: a new text is a new block, so
+// a copy of a tile costs a pointer and a reader outside the panel lock
+// still holds one whole label.
+struct TileText {
     wxString name;
     std::array<wxString, 2> addresses;
     wxString location;
+    // Names this text in the whole process and never comes back, so a
+    // label laid out once is known by it.
+    std::uint64_t stamp = 0;
+    // Lines of the label (TileLabel), as the text renderer breaks them.
+    int lines = 1;
+};
+
+// A new block with a stamp of its own.
+std::shared_ptr<const TileText> MakeTileText(wxString name, std::array<wxString, 2> addresses,
+                                             wxString location);
+
+// What the list shows of one camera. rect is in content coordinates
+// (pixels from the top of the whole list).
+struct Tile {
+    std::shared_ptr<const TileText> text = EmptyText();
     TileRect rect;
     bool selected = false;
-    // Changes with the name, an address or the location and never comes
-    // back, so a label laid out once is known by it.
-    std::uint64_t textStamp = 0;
+
+    const wxString& Name() const { return text->name; }
+    const std::array<wxString, 2>& Addresses() const { return text->addresses; }
+    const wxString& Location() const { return text->location; }
+    std::uint64_t TextStamp() const { return text->stamp; }
+
+private:
+    static const std::shared_ptr<const TileText>& EmptyText();
 };
 
 // The lines drawn on a tile: name, an "http://" line per address, location.
@@ -85,6 +107,9 @@ public:
     void ShowOnly(std::optional<std::unordered_set<std::int32_t>> ids);
     std::size_t ShownSize() const { return shown ? shown->size() : tiles.size(); }
 
+    // The tile's texts as they are now, without working out places; null
+    // for an unknown id.
+    std::shared_ptr<const TileText> TextOf(std::int32_t id) const;
     // The tile with its current place and selection; null for an unknown id.
     const Tile* Find(std::int32_t id);
     // Tiles, ascending by id, whose rectangle or label may meet the content

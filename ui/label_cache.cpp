@@ -24,14 +24,14 @@ void LabelCache::BeginPaint(wxDC& dc)
 
 const TextLayout& LabelCache::Get(wxDC& dc, const Tile& tile, int x)
 {
-    auto found = labels.find(tile.textStamp);
+    auto found = labels.find(tile.TextStamp());
     if (found != labels.end() && found->second.x != x) {
         bytes -= found->second.layout.Bytes();
         labels.erase(found);
         found = labels.end();
     }
     if (found == labels.end()) {
-        found = labels.emplace(tile.textStamp, Kept{TextLayout(dc, DrawnLabel(dc, TileLabel(tile), x)), x, paint}).first;
+        found = labels.emplace(tile.TextStamp(), Kept{TextLayout(dc, DrawnLabel(dc, TileLabel(tile), x)), x, paint}).first;
         bytes += found->second.layout.Bytes();
     }
     found->second.paint = paint;

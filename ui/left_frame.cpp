@@ -300,7 +300,7 @@ void LeftFrame::OpenPage(std::int32_t id, const Tile& tile)
     // and the serial tells the pane when another device answers at one.
     const std::optional<CameraSnapshot> camera = registry.Details(id);
     const CameraProblems* all = camera ? ProblemsOf(problems, camera->serial) : nullptr;
-    const std::optional<wxString> pageUrl = CameraPage(tile.addresses);
+    const std::optional<wxString> pageUrl = CameraPage(tile.Addresses());
     // Only the problems of the address the page opens, its first one held:
     // a camera's other address may be out of reach while this one is not.
     std::optional<CameraProblems> found;
@@ -321,11 +321,11 @@ void LeftFrame::OpenPage(std::int32_t id, const Tile& tile)
             for (const AddressSlot& slot : other.slots)
                 if (!slot.address.empty())
                     taken.push_back(slot.address);
-        page.ShowInstead(tile.addresses, camera->serial, camera->name,
+        page.ShowInstead(tile.Addresses(), camera->serial, camera->name,
                          UnreachablePage(*camera, *found, taken, *pageUrl));
         return;
     }
-    page.Open(tile.addresses, camera ? camera->serial : std::string(),
+    page.Open(tile.Addresses(), camera ? camera->serial : std::string(),
               camera ? camera->name : std::string());
 }
 
@@ -515,11 +515,11 @@ void LeftFrame::ShowContextMenu(const wxPoint& at, const std::optional<Tile>& ti
     // Both menus are made here alone; a command for both goes at the end.
     wxMenu menu;
     if (tile) {
-        const bool opens = CameraPage(tile->addresses).has_value();
+        const bool opens = CameraPage(tile->Addresses()).has_value();
         menu.Append(ID_OpenPage, "Open Page")->Enable(opens);
         menu.Append(ID_OpenInBrowser, "Open in Browser")->Enable(opens);
         menu.Append(ID_CopyAddress, "Copy Address")
-            ->Enable(CopiedAddress(tile->addresses).has_value());
+            ->Enable(CopiedAddress(tile->Addresses()).has_value());
         const std::optional<CameraSnapshot> camera = SelectedCamera();
         if (camera && page.HasTrustedCertificate(camera->serial))
             menu.Append(ID_ForgetCertificate, "Forget Trusted Certificate");
@@ -565,7 +565,7 @@ void LeftFrame::OnOpenInBrowser(wxCommandEvent&)
     const auto selected = tiles.SelectedTile();
     if (!selected)
         return;
-    if (const std::optional<wxString> url = CameraPage(selected->second.addresses))
+    if (const std::optional<wxString> url = CameraPage(selected->second.Addresses()))
         OpenInBrowser(*url, GetParent());
 }
 
@@ -577,7 +577,7 @@ void LeftFrame::OnCopyAddress(wxCommandEvent&)
 void LeftFrame::CopySelectedAddress()
 {
     if (const auto selected = tiles.SelectedTile()) {
-        if (const std::optional<wxString> address = CopiedAddress(selected->second.addresses))
+        if (const std::optional<wxString> address = CopiedAddress(selected->second.Addresses()))
             CopyToClipboard(*address);
     }
 }

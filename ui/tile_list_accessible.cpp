@@ -187,7 +187,7 @@ wxAccStatus TileListAccessible::GetDefaultAction(int childId, wxString* actionNa
         return wxACC_FAIL;
     // The context menu's words; a tile whose page cannot open has none.
     actionName->clear();
-    if (CameraPage(item->second.addresses))
+    if (CameraPage(item->second.Addresses()))
         *actionName = "Open Page";
     return wxACC_OK;
 }

@@ -77,10 +77,10 @@ int MakeShownLong(bench::WindowlessList& list, int scroll, Long kind)
                                                scroll + PanelHeight + TileStore::RowHeight, 20);
     for (const auto& [id, tile] : shown) {
         AddressSlots slots;
-        slots[0].address = tile.addresses[0].ToStdString();
+        slots[0].address = tile.Addresses()[0].ToStdString();
         slots[0].lastSeen = bench::FixedNow;
-        list.model.UpdateCamera(id, tile.name + wxString::FromUTF8(tail), slots,
-                                tile.location + wxString::FromUTF8(tail));
+        list.model.UpdateCamera(id, tile.Name() + wxString::FromUTF8(tail), slots,
+                                tile.Location() + wxString::FromUTF8(tail));
         ++made;
     }
     return made;

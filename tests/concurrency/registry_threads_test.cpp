@@ -113,7 +113,7 @@ public:
         // The registry lock serialises every call on a tile, so the tile
         // read here is the one this update replaces.
         if (const std::optional<Tile> tile = model.Find(id);
-            tile && Held(slots) < Held(tile->addresses))
+            tile && Held(slots) < Held(tile->Addresses()))
             ++expired; // only the sweep takes an address away
         model.UpdateCamera(id, name, slots, location);
     }
@@ -150,7 +150,7 @@ public:
                 faults.push_back("hit a tile whose place is elsewhere");
             if (!tile->selected)
                 faults.push_back("a hit tile could not be selected");
-            const std::optional<wxString> page = CameraPage(tile->addresses);
+            const std::optional<wxString> page = CameraPage(tile->Addresses());
             if (page && !page->StartsWith("http://"))
                 faults.push_back("page address without http://");
         }
@@ -237,10 +237,10 @@ void ExpectConsistent(const CameraRegistry& registry, CameraListModel& tiles)
                      && record.slots[0].address == record.slots[1].address);
         const std::optional<Tile> tile = tiles.Find(record.tileId);
         ASSERT_TRUE(tile.has_value());
-        EXPECT_EQ(tile->name, FromNetworkText(record.name));
-        EXPECT_EQ(tile->location, FromNetworkText(record.location));
+        EXPECT_EQ(tile->Name(), FromNetworkText(record.name));
+        EXPECT_EQ(tile->Location(), FromNetworkText(record.location));
         for (std::size_t i = 0; i < record.slots.size(); ++i)
-            EXPECT_EQ(tile->addresses[i], FromNetworkText(record.slots[i].address));
+            EXPECT_EQ(tile->Addresses()[i], FromNetworkText(record.slots[i].address));
     }
 }
 

@@ -80,14 +80,11 @@ int Ink(const wxImage& image)
     return ink;
 }
 
-Tile MakeTile(const wxString& name, const wxString& location, std::uint64_t stamp)
+Tile MakeTile(const wxString& name, const wxString& location)
 {
     Tile tile;
-    tile.name = name;
-    tile.location = location;
-    tile.addresses = {"10.1.2.3", ""};
+    tile.text = MakeTileText(name, {"10.1.2.3", ""}, location);
     tile.rect = {10, 10, PanelStyle::PanelWidth - 20, 80};
-    tile.textStamp = stamp;
     return tile;
 }
 
@@ -101,7 +98,7 @@ class LongLabelPaint : public testing::TestWithParam<LabelCase> {};
 
 TEST_P(LongLabelPaint, ShowsTheSamePixelsAsTheWholeLabelFirstAndFromItsLayout)
 {
-    const Tile tile = MakeTile(GetParam().name, GetParam().location, 1);
+    const Tile tile = MakeTile(GetParam().name, GetParam().location);
     const wxImage whole = Paint(nullptr, tile);
     TilePainter painter;
     const wxImage laidOut = Paint(&painter, tile);
@@ -145,27 +142,31 @@ TEST(LabelCache, DrawsTheNewTextOnceTheTileChanges)
     const std::int32_t id = store.AddCamera(Repeat("gate cam ", 60'000), slots, "Hall");
     TilePainter painter;
     Tile before = *store.Find(id);
-    before.rect = MakeTile("", "", 0).rect;
+    before.rect = MakeTile("", "").rect;
     const wxImage first = Paint(&painter, before);
 
     store.UpdateCamera(id, Repeat("door cam ", 60'000), slots, "Yard");
     Tile after = *store.Find(id);
     after.rect = before.rect;
-    ASSERT_NE(after.textStamp, before.textStamp);
+    ASSERT_NE(after.TextStamp(), before.TextStamp());
     const wxImage changed = Paint(&painter, after);
     EXPECT_GT(DifferingBytes(changed, first), 0);
     EXPECT_EQ(DifferingBytes(changed, Paint(nullptr, after)), 0);
+    // A paint that took its tiles before the change still holds the old
+    // text whole.
+    EXPECT_EQ(before.Name(), Repeat("gate cam ", 60'000));
+    EXPECT_EQ(DifferingBytes(Paint(nullptr, before), first), 0);
 
     // The same text again, as an answer repeats it: the layout is kept.
     store.UpdateCamera(id, Repeat("door cam ", 60'000), slots, "Yard");
-    EXPECT_EQ(store.Find(id)->textStamp, after.textStamp);
+    EXPECT_EQ(store.Find(id)->TextStamp(), after.TextStamp());
 }
 
 // A label cut for one width, or laid out in one font, is not drawn again
 // in another.
 TEST(LabelCache, LaysOutAgainForAnotherWidthOrFont)
 {
-    const Tile tile = MakeTile(Repeat("gate cam ", 60'000), Repeat("hall ", 60'000), 1);
+    const Tile tile = MakeTile(Repeat("gate cam ", 60'000), Repeat("hall ", 60'000));
     TilePainter painter;
     Paint(&painter, tile);
     EXPECT_EQ(DifferingBytes(Paint(&painter, tile, 900), Paint(nullptr, tile, 900)), 0);
@@ -184,8 +185,7 @@ TEST(LabelCache, KeepsNoMoreThanItsBudget)
     const wxString name = Repeat(Hebrew, 60'000);
     std::size_t largest = 0;
     for (std::uint64_t stamp = 1; stamp <= 24; ++stamp) {
-        Paint(&painter, MakeTile(name + wxString::Format("%llu", stamp), name,
-                                 stamp));
+        Paint(&painter, MakeTile(name + wxString::Format("%llu", stamp), name));
         largest = std::max(largest, painter.Labels().Bytes());
     }
     EXPECT_LE(largest, LabelCache::BudgetBytes);

@@ -57,8 +57,8 @@ TEST(CameraListModel, SelectAtSelectsTheTileUnderThePoint)
     const std::optional<Tile> tile = window.model.SelectAt(20, 20);
     ASSERT_TRUE(tile.has_value());
     EXPECT_TRUE(tile->selected);
-    EXPECT_EQ(tile->name, "A");
-    EXPECT_EQ(tile->addresses[0], "10.0.0.1");
+    EXPECT_EQ(tile->Name(), "A");
+    EXPECT_EQ(tile->Addresses()[0], "10.0.0.1");
     EXPECT_EQ(window.model.HitTest(20, 20), first);
     EXPECT_TRUE(window.model.Find(first)->selected);
     EXPECT_EQ(window.model.Size(), 2u);
@@ -75,12 +75,12 @@ TEST(CameraListModel, KeysMoveTheSelectionInDisplayOrder)
 
     std::optional<Tile> tile = window.model.SelectMoved(ListKey::Next, 5);
     ASSERT_TRUE(tile.has_value());
-    EXPECT_EQ(tile->name, "A");
+    EXPECT_EQ(tile->Name(), "A");
     EXPECT_TRUE(tile->selected);
     EXPECT_EQ(tile->rect.y, 10);
-    EXPECT_EQ(window.model.SelectMoved(ListKey::Next, 5)->name, "B");
-    EXPECT_EQ(window.model.SelectMoved(ListKey::Last, 5)->name, "C");
-    EXPECT_EQ(window.model.SelectMoved(ListKey::Previous, 5)->name, "B");
+    EXPECT_EQ(window.model.SelectMoved(ListKey::Next, 5)->Name(), "B");
+    EXPECT_EQ(window.model.SelectMoved(ListKey::Last, 5)->Name(), "C");
+    EXPECT_EQ(window.model.SelectMoved(ListKey::Previous, 5)->Name(), "B");
     ASSERT_TRUE(window.model.SelectedTile().has_value());
     EXPECT_EQ(window.model.SelectedTile()->first, b);
     EXPECT_FALSE(window.model.Find(a)->selected);
@@ -88,8 +88,8 @@ TEST(CameraListModel, KeysMoveTheSelectionInDisplayOrder)
     // The selected tile expires: the selection goes, the next key starts over.
     window.model.RemoveCamera(b);
     EXPECT_EQ(window.model.SelectedTile(), std::nullopt);
-    EXPECT_EQ(window.model.SelectMoved(ListKey::PageDown, 5)->name, "A");
-    EXPECT_EQ(window.model.SelectMoved(ListKey::PageDown, 5)->name, "C");
+    EXPECT_EQ(window.model.SelectMoved(ListKey::PageDown, 5)->Name(), "A");
+    EXPECT_EQ(window.model.SelectMoved(ListKey::PageDown, 5)->Name(), "C");
     EXPECT_EQ(window.model.SelectedTile()->first, c);
     EXPECT_EQ(window.model.InOrder().size(), 2u);
     // Keys ask the window for nothing: it repaints and scrolls itself.

@@ -468,7 +468,7 @@ TEST_F(CameraRegistryBounds, KnownCameraCannotGrowPastTheByteBound)
     ASSERT_TRUE(s1);
     EXPECT_EQ(s1->name, "Cam");
     EXPECT_EQ(s1->slots[0].lastSeen, 105);
-    EXPECT_EQ(tiles.Find(4096)->name, "Cam");
+    EXPECT_EQ(tiles.Find(4096)->Name(), "Cam");
     EXPECT_EQ(registry.TextBytes(), held);
 
     // Exactly filling the bound is allowed.
@@ -487,7 +487,7 @@ TEST_F(CameraRegistryBounds, KnownCameraCannotGrowPastTheByteBound)
     // Shrinking always fits.
     Receive(CamRenamed);
     EXPECT_EQ(registry.Details(4096)->name, "Door");
-    EXPECT_EQ(tiles.Find(4096)->name, "Door");
+    EXPECT_EQ(tiles.Find(4096)->Name(), "Door");
     EXPECT_EQ(notices, Notices{CapacityChange::Full});
 }
 

@@ -26,9 +26,7 @@ TEST_P(SpokenLabelTest, ReadsTheLabelsLinesAsOnePhrase)
 {
     const SpokenCase& c = GetParam();
     Tile tile;
-    tile.name = c.name;
-    tile.addresses = {c.first, c.second};
-    tile.location = c.location;
+    tile.text = MakeTileText(c.name, {c.first, c.second}, c.location);
     EXPECT_EQ(SpokenLabel(tile), wxString(c.spoken));
 }
 

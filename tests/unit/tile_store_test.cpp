@@ -50,7 +50,7 @@ TEST(TileStore, IdsCountUpFromFirstAndWrap)
     EXPECT_EQ(store.AddCamera("e", Slots(), ""), 4096);
     EXPECT_EQ(store.Size(), 4u);
     ASSERT_NE(store.Find(4096), nullptr);
-    EXPECT_EQ(store.Find(4096)->name, "e");
+    EXPECT_EQ(store.Find(4096)->Name(), "e");
 }
 
 TEST(TileStore, OrdersByNameThenLocationThenId)
@@ -92,7 +92,7 @@ TEST(TileStore, RectanglesAndContentHeight)
         const Tile* tile = store.Find(ids[i]);
         ASSERT_NE(tile, nullptr);
         EXPECT_EQ(tile->rect, (TileRect{10, 10 + 110 * static_cast<int>(i), 210, 100})) << i;
-        EXPECT_EQ(tile->addresses[0], "1.2.3.4");
+        EXPECT_EQ(tile->Addresses()[0], "1.2.3.4");
     }
     EXPECT_EQ(store.ContentHeight(), 44);
 
@@ -114,13 +114,13 @@ TEST(TileStore, NameChangeMovesTheTileWithoutSettingChanged)
     ASSERT_TRUE(store.UpdateCamera(a, "c", Slots("1.2.3.4"), "elsewhere"));
     EXPECT_EQ(TopOf(store, b), 10);
     EXPECT_EQ(TopOf(store, a), 120);
-    EXPECT_EQ(store.Find(a)->name, "c");
-    EXPECT_EQ(store.Find(a)->location, "elsewhere");
+    EXPECT_EQ(store.Find(a)->Name(), "c");
+    EXPECT_EQ(store.Find(a)->Location(), "elsewhere");
     EXPECT_EQ(store.HitTest(50, 20), b);
     EXPECT_FALSE(store.TakeChanged());
 
     ASSERT_TRUE(store.UpdateCamera(a, "c", Slots("1.2.3.4", "5.6.7.8"), "elsewhere"));
-    EXPECT_EQ(store.Find(a)->addresses[1], "5.6.7.8");
+    EXPECT_EQ(store.Find(a)->Addresses()[1], "5.6.7.8");
     EXPECT_TRUE(store.TakeChanged());
     ASSERT_TRUE(store.UpdateCamera(a, "c", Slots("", "5.6.7.8"), "elsewhere"));
     EXPECT_TRUE(store.TakeChanged());
@@ -133,10 +133,10 @@ TEST(TileStore, AddressesFromTheNetworkAreReadAsUtf8)
     std::setlocale(LC_ALL, "C");
     TileStore store;
     const std::int32_t id = store.AddCamera("a", Slots("cam\xc3\xa9ra", "1.2.3.4"), "");
-    EXPECT_EQ(store.Find(id)->addresses[0], wxString(L"cam\u00e9ra"));
+    EXPECT_EQ(store.Find(id)->Addresses()[0], wxString(L"cam\u00e9ra"));
     store.TakeChanged();
     ASSERT_TRUE(store.UpdateCamera(id, "a", Slots("k\xc3\xbc" "che", "1.2.3.4"), ""));
-    EXPECT_EQ(store.Find(id)->addresses[0], wxString(L"k\u00fcche"));
+    EXPECT_EQ(store.Find(id)->Addresses()[0], wxString(L"k\u00fcche"));
     EXPECT_TRUE(store.TakeChanged());
 }
 
@@ -150,7 +150,7 @@ TEST(TileStore, UnknownIdsChangeNothing)
     EXPECT_FALSE(store.RemoveCamera(-1));
     EXPECT_FALSE(store.TakeChanged());
     EXPECT_EQ(store.Size(), 1u);
-    EXPECT_EQ(store.Find(a)->name, "a");
+    EXPECT_EQ(store.Find(a)->Name(), "a");
     EXPECT_EQ(TopOf(store, a), 10);
     EXPECT_EQ(store.ContentHeight(), 22);
 }
@@ -199,7 +199,7 @@ TEST(TileStore, DisplayOrderByPlace)
     const auto ordered = store.InOrder();
     ASSERT_EQ(Ids(ordered), (std::vector<std::int32_t>{a, b, c}));
     EXPECT_EQ(ordered[2].second.rect.y, 230);
-    EXPECT_EQ(ordered[2].second.addresses[0], "10.0.0.3");
+    EXPECT_EQ(ordered[2].second.Addresses()[0], "10.0.0.3");
 
     // A rename moves the tile at once; the order follows.
     ASSERT_TRUE(store.UpdateCamera(a, "d", Slots("10.0.0.1"), ""));
@@ -289,7 +289,7 @@ TEST(TileStore, TilesMeetingShortLabelsIsTheRowsOfTheRegion)
     ASSERT_EQ(meeting.size(), 1u);
     EXPECT_EQ(meeting[0].first, c);
     EXPECT_EQ(meeting[0].second.rect, (TileRect{10, 230, 210, 100}));
-    EXPECT_EQ(meeting[0].second.name, "c");
+    EXPECT_EQ(meeting[0].second.Name(), "c");
 }
 
 TEST(TileStore, TilesMeetingTakesALabelRunningDownFromAbove)
