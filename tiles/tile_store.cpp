@@ -112,12 +112,14 @@ bool TileStore::UpdateCamera(std::int32_t id, const wxString& name, const Addres
         return true; // the usual answer: nothing to place or draw anew
 
     // Readers may still hold the old block; the new one replaces it whole.
-    order.erase({&tile, id});
+    const auto next = order.erase(order.find({&tile, id}));
     CountLines(tile, -1);
     tile.text = MakeTileText(name, std::move(addresses), location);
-    order.insert({&tile, id});
+    const bool moved = std::next(order.insert({&tile, id}).first) != next;
     CountLines(tile, +1);
-    Relayout();
+    // Placing 20,000 tiles again costs more than a paint may take.
+    if (moved)
+        Relayout();
     return true;
 }
 

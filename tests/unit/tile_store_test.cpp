@@ -127,6 +127,39 @@ TEST(TileStore, NameChangeMovesTheTileWithoutSettingChanged)
     EXPECT_FALSE(store.TakeChanged());
 }
 
+// A rename may keep the tile between the same neighbours or move it; the
+// places drawn must follow either way.
+TEST(TileStore, RenamesKeepEveryPlaceRight)
+{
+    TileStore store;
+    const std::int32_t a = store.AddCamera("a", Slots("1.2.3.4"), "");
+    const std::int32_t c = store.AddCamera("c", Slots("1.2.3.4"), "");
+    const std::int32_t e = store.AddCamera("e", Slots("1.2.3.4"), "");
+    const auto tops = [&store](std::vector<std::int32_t> ids) {
+        std::vector<int> got;
+        for (const std::int32_t id : ids)
+            got.push_back(TopOf(store, id));
+        return got;
+    };
+    ASSERT_EQ(tops({a, c, e}), (std::vector<int>{10, 120, 230}));
+
+    const struct {
+        const char* name;
+        std::vector<int> tops; // of a, c, e
+    } renames[] = {
+        {"d", {10, 120, 230}},  // between the same two
+        {"f", {10, 230, 120}},  // past the last
+        {"ee", {10, 230, 120}}, // still last, next to the other
+        {"0", {120, 10, 230}},  // to the front
+        {"a", {10, 120, 230}},  // a twin: the camera that came first leads
+    };
+    for (const auto& rename : renames) {
+        ASSERT_TRUE(store.UpdateCamera(c, rename.name, Slots("1.2.3.4"), ""));
+        EXPECT_EQ(tops({a, c, e}), rename.tops) << rename.name;
+        EXPECT_EQ(store.HitTest(50, rename.tops[1] + 5), c) << rename.name;
+    }
+}
+
 TEST(TileStore, AddressesFromTheNetworkAreReadAsUtf8)
 {
     // Whatever a camera states in "ip" is shown unchanged, in any locale.
