@@ -7,14 +7,29 @@
 #include <atomic>
 #include <limits>
 
+std::vector<const wxString*> TileLabelLines(const Tile& tile, std::array<wxString, 2>& links)
+{
+    std::vector<const wxString*> lines{&tile.Name()};
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        if (!tile.Addresses()[i].empty()) {
+            links[i] = "http://" + tile.Addresses()[i];
+            lines.push_back(&links[i]);
+        }
+    }
+    lines.push_back(&tile.Location());
+    return lines;
+}
+
 wxString TileLabel(const Tile& tile)
 {
-    wxString label = tile.Name() + "\n";
-    for (const wxString& address : tile.Addresses()) {
-        if (!address.empty())
-            label << "http://" << address << "\n";
+    std::array<wxString, 2> links;
+    wxString label;
+    const char* before = "";
+    for (const wxString* line : TileLabelLines(tile, links)) {
+        label << before << *line;
+        before = "\n";
     }
-    return label + tile.Location();
+    return label;
 }
 
 namespace {

@@ -67,6 +67,10 @@ private:
 
 // The lines drawn on a tile: name, an "http://" line per address, location.
 wxString TileLabel(const Tile& tile);
+// The same lines, each begun on a line of its own, without copying the
+// long texts: they point into the tile's text and into links, which is
+// given the address lines.
+std::vector<const wxString*> TileLabelLines(const Tile& tile, std::array<wxString, 2>& links);
 
 // The list panel's tiles, their order and their places; no window, no lock.
 // Tiles are ordered by TileOrderLess (name, location, id) and placed one per

@@ -5,6 +5,8 @@
 #include <wx/dc.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -44,36 +46,52 @@ bool JoinsPrevious(wxUint32 v)
         || (v >= 0xDC00 && v <= 0xDFFF) || (v >= 0xE0100 && v <= 0xE01EF);
 }
 
-// The characters of [cut, end) that [begin, cut) lacks, each once: a font
-// they bring may make the line taller.
-wxString CharactersAfter(const wxChar* begin, const wxChar* cut, const wxChar* end)
+// A character that keeps its line whole; most text is below the first
+// right-to-left script and needs two comparisons.
+bool KeepsLineWhole(wxUint32 v)
 {
-    std::vector<bool> seen(0x110000);
-    const auto first = [&seen](wxChar c) {
-        const auto v = static_cast<wxUint32>(c);
-        if (v >= seen.size() || seen[v])
-            return false;
-        seen[v] = true;
-        return true;
-    };
-    for (const wxChar* c = begin; c != cut; ++c)
-        first(*c);
-    wxString added;
-    for (const wxChar* c = cut; c != end; ++c) {
-        if (first(*c))
-            added += *c;
+    if (v < 0x0590)
+        return (v >= 0x0B && v <= 0x0D) || v == 0x85;
+    return ReordersLine(v) || BreaksLine(v);
+}
+
+// One pass over a long line: whether it stays whole, and else each
+// character at the place it first comes, in order (those after a cut are
+// what the start before it lacks: a font they bring may make the line
+// taller).
+struct LineScan {
+    bool whole = false;
+    std::vector<std::pair<std::size_t, wxChar>> firsts;
+};
+
+LineScan ScanLine(const wxChar* begin, const wxChar* end)
+{
+    LineScan scan;
+    std::vector<std::uint64_t> seen(0x110000 / 64);
+    for (const wxChar* c = begin; c != end; ++c) {
+        const auto v = static_cast<wxUint32>(*c);
+        if (KeepsLineWhole(v)) {
+            scan.whole = true;
+            return scan;
+        }
+        if (v >= 0x110000)
+            continue;
+        std::uint64_t& word = seen[v / 64];
+        const std::uint64_t bit = std::uint64_t{1} << (v % 64);
+        if ((word & bit) == 0) {
+            word |= bit;
+            scan.firsts.emplace_back(static_cast<std::size_t>(c - begin), *c);
+        }
     }
-    return added;
+    return scan;
 }
 
 // The line [begin, end) as far as it is drawn, put after drawn.
 void AddVisibleLine(wxDC& dc, const wxChar* begin, const wxChar* end, int width, wxString& drawn)
 {
     const std::size_t length = static_cast<std::size_t>(end - begin);
-    const bool whole = length <= LongLine || std::any_of(begin, end, [](wxChar c) {
-        return ReordersLine(static_cast<wxUint32>(c)) || BreaksLine(static_cast<wxUint32>(c));
-    });
-    if (!whole) {
+    const LineScan scan = length <= LongLine ? LineScan{true, {}} : ScanLine(begin, end);
+    if (!scan.whole) {
         for (std::size_t tried = FirstCut; tried < length; tried *= 2) {
             const wxChar* cut = begin + tried;
             while (cut != end && JoinsPrevious(static_cast<wxUint32>(*cut)))
@@ -83,7 +101,11 @@ void AddVisibleLine(wxDC& dc, const wxChar* begin, const wxChar* end, int width,
             const wxString prefix(begin, cut);
             if (TextLayout(dc, prefix).Width() > width + EdgeSlack) {
                 drawn += prefix;
-                drawn += CharactersAfter(begin, cut, end);
+                const auto after = std::lower_bound(
+                    scan.firsts.begin(), scan.firsts.end(),
+                    std::make_pair(static_cast<std::size_t>(cut - begin), wxChar(0)));
+                for (auto first = after; first != scan.firsts.end(); ++first)
+                    drawn += first->second;
                 return;
             }
             tried = static_cast<std::size_t>(cut - begin);
@@ -94,21 +116,30 @@ void AddVisibleLine(wxDC& dc, const wxChar* begin, const wxChar* end, int width,
 
 } // namespace
 
-wxString DrawnLabel(wxDC& dc, const wxString& label, int x)
+wxString DrawnLabel(wxDC& dc, const std::vector<const wxString*>& parts, int x)
 {
-    if (label.length() <= LongLine)
-        return label;
+    std::size_t length = parts.empty() ? 0 : parts.size() - 1; // the breaks between
+    for (const wxString* part : parts)
+        length += part->length();
     const int width = dc.DeviceToLogicalX(dc.GetSize().x) - x;
     wxString drawn;
-    const wxChar* const text = label.wx_str();
-    const wxChar* const last = text + label.length();
-    for (const wxChar* start = text;; ++start) {
-        const wxChar* const end = std::find(start, last, wxT('\n'));
-        AddVisibleLine(dc, start, end, width, drawn);
-        if (end == last)
-            break;
-        drawn += '\n';
-        start = end;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i != 0)
+            drawn += '\n';
+        if (length <= LongLine) {
+            drawn += *parts[i]; // a short label is laid out whole
+            continue;
+        }
+        const wxChar* const text = parts[i]->wx_str();
+        const wxChar* const last = text + parts[i]->length();
+        for (const wxChar* start = text;; ++start) {
+            const wxChar* const end = std::find(start, last, wxT('\n'));
+            AddVisibleLine(dc, start, end, width, drawn);
+            if (end == last)
+                break;
+            drawn += '\n';
+            start = end;
+        }
     }
     return drawn;
 }

@@ -5,6 +5,7 @@
 #include <wx/dc.h>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -31,7 +32,9 @@ const TextLayout& LabelCache::Get(wxDC& dc, const Tile& tile, int x)
         found = labels.end();
     }
     if (found == labels.end()) {
-        found = labels.emplace(tile.TextStamp(), Kept{TextLayout(dc, DrawnLabel(dc, TileLabel(tile), x)), x, paint}).first;
+        std::array<wxString, 2> links;
+        const wxString drawn = DrawnLabel(dc, TileLabelLines(tile, links), x);
+        found = labels.emplace(tile.TextStamp(), Kept{TextLayout(dc, drawn), x, paint}).first;
         bytes += found->second.layout.Bytes();
     }
     found->second.paint = paint;

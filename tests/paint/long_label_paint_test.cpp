@@ -125,6 +125,9 @@ INSTANTIATE_TEST_SUITE_P(
         LabelCase{"mixed", "Gate " + Repeat(Hebrew, 2'000), Repeat("x", 3'000)},
         // A carriage return starts a second line within the name.
         LabelCase{"breaks", Repeat("gate ", 2'000) + "\rEast wing", "Hall"},
+        // A line feed within the name: each of its lines is cut alone.
+        LabelCase{"newline", Repeat("gate ", 2'000) + "\nEast " + Repeat("wing ", 2'000),
+                  Repeat("hall ", 2'000)},
         // A glyph far past the edge can make its line taller, and move the
         // lines below.
         LabelCase{"taller", Repeat("gate ", 3'000) + TallSign, "Hall"},
