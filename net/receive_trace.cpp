@@ -6,7 +6,8 @@
 void PrintReceiveTrace(std::int32_t result, bool more)
 {
     // A write a line cost a flooded receive thread as much as the rest of
-    // its work: the lines of one read are written together, at its end.
+    // its work: the lines of a read's run of answers are written together,
+    // before their calls.
     thread_local std::string lines;
     char line[40];
     const int length = std::snprintf(line, sizeof line, "recvfrom returned %d\n",

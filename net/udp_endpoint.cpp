@@ -123,21 +123,31 @@ void UdpEndpoint::ReceiveLoop()
                 trace(-1, false);
             continue;
         }
-        for (std::size_t i = 0; i < read; ++i) {
-            const Received& one = got[i];
-            if (one.count == 0 && socket == datagram_socket::Invalid)
-                return;
-            // Not past an empty datagram, which may be the wake that ends
-            // the loop before its call.
-            const bool more = i + 1 < read && got[i + 1].count > 0;
-            if (trace)
-                trace(static_cast<std::int32_t>(one.count), more);
-            // An empty datagram is no answer, and must not end discovery either.
-            std::uint8_t* const bytes = buffers.get() + i * ReceiveBufferSize;
-            if (one.count > 0)
-                handler(context, bytes, one.count, one.sender, one.arrival);
-            else if (empty)
-                empty(context, one.sender);
+        for (std::size_t i = 0; i < read;) {
+            if (got[i].count == 0) {
+                // Maybe the wake that ends the loop, which has no line.
+                if (socket == datagram_socket::Invalid)
+                    return;
+                if (trace)
+                    trace(0, false);
+                // An empty datagram is no answer, and must not end discovery either.
+                if (empty)
+                    empty(context, got[i].sender);
+                ++i;
+                continue;
+            }
+            // A run of answers: each line still comes before its call, and
+            // the lines go out together.
+            std::size_t end = i;
+            while (end < read && got[end].count > 0)
+                ++end;
+            if (trace) {
+                for (std::size_t j = i; j < end; ++j)
+                    trace(static_cast<std::int32_t>(got[j].count), j + 1 < end);
+            }
+            for (; i < end; ++i)
+                handler(context, buffers.get() + i * ReceiveBufferSize, got[i].count,
+                        got[i].sender, got[i].arrival);
         }
     }
 }

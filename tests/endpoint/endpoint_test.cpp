@@ -393,6 +393,7 @@ public:
         std::uint32_t sender = 0;
         std::uint32_t arrival = 0; // 0 for an empty datagram's notice
         bool empty = false;
+        std::size_t linesBefore = 0; // trace lines out when it was handed on
         bool operator==(const Event& other) const
         {
             return bytes == other.bytes && sender == other.sender && arrival == other.arrival
@@ -400,13 +401,16 @@ public:
         }
     };
 
+    explicit HeldLog(StdoutCapture& output) : output(output) {}
+
     // The first datagram holds the receive thread until Release.
     static void Record(void* context, const std::uint8_t* bytes, std::size_t count,
                        std::uint32_t sender, std::uint32_t arrival)
     {
         auto& log = *static_cast<HeldLog*>(context);
         std::unique_lock<std::mutex> guard(log.lock);
-        log.events.push_back({Bytes(bytes, bytes + count), sender, arrival, false});
+        log.events.push_back(
+            {Bytes(bytes, bytes + count), sender, arrival, false, log.TraceLines()});
         log.changed.notify_all();
         log.changed.wait(guard, [&] { return log.released; });
     }
@@ -414,7 +418,7 @@ public:
     {
         auto& log = *static_cast<HeldLog*>(context);
         std::lock_guard<std::mutex> guard(log.lock);
-        log.events.push_back({{}, sender, 0, true});
+        log.events.push_back({{}, sender, 0, true, log.TraceLines()});
         log.changed.notify_all();
     }
 
@@ -436,6 +440,9 @@ public:
     }
 
 private:
+    std::size_t TraceLines() { return WithoutIdleLines(output.Lines()).size(); }
+
+    StdoutCapture& output;
     std::mutex lock;
     std::condition_variable changed;
     bool released = false;
@@ -445,13 +452,14 @@ private:
 // While the receive thread is busy with one answer, more than one read
 // takes in queue up behind it: each is handed on alone, in the order it
 // was sent, with its own sender and card, and each empty one reaches the
-// notice in its place.
+// notice in its place; each one's trace line is out before it is handed on.
 TEST_F(EndpointTest, DatagramsQueuedTogetherAreHandedOnOneByOneInOrder)
 {
     constexpr std::size_t Queued = 100;
     Listener first("127.0.0.1");
     Listener second(SecondPeer);
-    HeldLog log;
+    StdoutCapture output;
+    HeldLog log(output);
     ASSERT_EQ(endpoint.Open(first.Port(), &HeldLog::Record, &log, &HeldLog::RecordEmpty), 0);
     const Listener::Datagram request = Request(first);
     const std::uint32_t loopback = LoopbackIndex();
@@ -477,9 +485,12 @@ TEST_F(EndpointTest, DatagramsQueuedTogetherAreHandedOnOneByOneInOrder)
 
     const std::vector<HeldLog::Event> got = log.Events();
     ASSERT_EQ(got.size(), sent.size());
-    for (std::size_t i = 0; i < sent.size(); ++i)
+    for (std::size_t i = 0; i < sent.size(); ++i) {
         EXPECT_TRUE(got[i] == sent[i]) << "datagram " << i << ": " << got[i].bytes.size()
                                        << " bytes from " << std::hex << got[i].sender;
+        EXPECT_GT(got[i].linesBefore, i) << "datagram " << i << " handed on before its line";
+    }
+    EXPECT_EQ(WithoutIdleLines(output.Lines()).size(), sent.size());
 }
 
 // 500 ms receive time-out plus the 100 ms pause; neither ends receiving.
