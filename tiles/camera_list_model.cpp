@@ -21,6 +21,7 @@ CameraListModel::CameraListModel(Requests requests) : requests(std::move(request
 
 void CameraListModel::Touch(std::int32_t id, std::optional<Tile> tile)
 {
+    // Past the bound the tiles are read again whole: nothing more to keep.
     if (overflowed)
         return;
     touched[id] = std::move(tile);
@@ -58,7 +59,8 @@ std::int32_t CameraListModel::AddCamera(const wxString& name, const AddressSlots
 {
     wxMutexLocker guard(lock);
     const std::int32_t id = tiles.AddCamera(name, slots, location);
-    Touch(id, Unplaced(tiles.TextOf(id)));
+    if (!overflowed)
+        Touch(id, Unplaced(tiles.TextOf(id)));
     return id;
 }
 
@@ -67,7 +69,8 @@ void CameraListModel::UpdateCamera(std::int32_t id, const wxString& name,
 {
     wxMutexLocker guard(lock);
     if (tiles.UpdateCamera(id, name, slots, location)) {
-        Touch(id, Unplaced(tiles.TextOf(id)));
+        if (!overflowed)
+            Touch(id, Unplaced(tiles.TextOf(id)));
         requests.repaint();
     }
 }

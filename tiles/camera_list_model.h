@@ -85,5 +85,4 @@ private:
     // only the overflow is kept.
     std::unordered_map<std::int32_t, std::optional<Tile>> touched;
     bool overflowed = true; // nothing was taken yet
-
 };

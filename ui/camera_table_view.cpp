@@ -151,12 +151,6 @@ void CameraTableView::RowsChanged(std::int64_t now, std::int32_t selectedTile)
         SelectRow(*row);
 }
 
-void CameraTableView::Tick(std::int64_t now)
-{
-    model->now = now;
-    Refresh(false);
-}
-
 std::optional<std::size_t> CameraTableView::RowOfItem(const wxDataViewItem& item) const
 {
     if (!item.IsOk())

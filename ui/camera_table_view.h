@@ -22,8 +22,6 @@ public:
     // rows it shows with their ages as of second now, and the selection
     // follows the selected tile (-1: none).
     void RowsChanged(std::int64_t now, std::int32_t selectedTile);
-    // Only the ages moved on.
-    void Tick(std::int64_t now);
     std::optional<std::size_t> SelectedRow() const;
     void SelectRow(std::size_t row);
     std::optional<std::size_t> RowOfItem(const wxDataViewItem& item) const;
