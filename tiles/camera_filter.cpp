@@ -60,3 +60,8 @@ bool CameraFilter::Matches(const wxString& name, const wxString& location,
     return Empty() || In(name) || In(location) || In(addresses[0]) || In(addresses[1])
            || In(serial);
 }
+
+bool CameraFilter::Within(const CameraFilter& wider) const
+{
+    return folded.find(wider.folded) != wxString::npos;
+}

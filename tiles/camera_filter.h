@@ -17,6 +17,9 @@ public:
     const wxString& Text() const { return text; }
     bool Matches(const wxString& name, const wxString& location,
                  const std::array<wxString, 2>& addresses, const wxString& serial) const;
+    // Whether every camera this filter keeps, wider keeps too: its text
+    // holds wider's, as typing on does.
+    bool Within(const CameraFilter& wider) const;
 
 private:
     bool In(const wxString& field) const;

@@ -198,26 +198,42 @@ void TableRows::Take(std::vector<TableCamera> all)
     serialsStale = true;
     noted.clear();
     cameras.reserve(all.size());
+    Shown given;
+    given.reserve(all.size());
     for (TableCamera& camera : all) {
-        Entry& entry = cameras[camera.tileId];
+        const auto [at, fresh] = cameras.try_emplace(camera.tileId);
+        Entry& entry = at->second;
         Unindex(entry);
         entry.camera = std::move(camera);
         Index(entry);
+        if (fresh)
+            given.push_back(&entry);
     }
-    Reorder();
+    Reorder(std::move(given));
 }
 
 void TableRows::Reorder()
 {
-    shown.clear();
-    shown.reserve(cameras.size());
-    for (auto& [id, entry] : cameras) {
-        entry.shown = Kept(entry.camera);
-        if (entry.shown)
-            shown.push_back(&entry);
-    }
-    std::sort(shown.begin(), shown.end(),
-              [this](const Entry* a, const Entry* b) { return Less(a, b); });
+    Shown all;
+    all.reserve(cameras.size());
+    for (auto& [id, entry] : cameras)
+        all.push_back(&entry);
+    Reorder(std::move(all));
+}
+
+void TableRows::Reorder(Shown every)
+{
+    shown = std::move(every);
+    shown.erase(std::remove_if(shown.begin(), shown.end(),
+                               [this](Entry* entry) {
+                                   entry->shown = Kept(entry->camera);
+                                   return !entry->shown;
+                               }),
+                shown.end());
+    // The cameras come in the tiles' order from the tiles.
+    const auto less = [this](const Entry* a, const Entry* b) { return Less(a, b); };
+    if (!std::is_sorted(shown.begin(), shown.end(), less))
+        std::sort(shown.begin(), shown.end(), less);
     NoteAll();
     shownChanged = true;
 }
@@ -529,8 +545,20 @@ void TableRows::FollowNotes(const std::vector<CameraProblems>& problems)
 
 void TableRows::Filter(const CameraFilter& wanted)
 {
+    const bool narrower = wanted.Within(filter);
     filter = wanted;
-    Reorder();
+    if (!narrower) {
+        Reorder();
+        return;
+    }
+    // Typing on keeps some of the rows shown, in their order.
+    const auto dropped = [this](Entry* entry) {
+        entry->shown = Kept(entry->camera);
+        return !entry->shown;
+    };
+    shown.erase(std::remove_if(shown.begin(), shown.end(), dropped), shown.end());
+    NoteAll();
+    shownChanged = true;
 }
 
 bool TableRows::SortBy(TableColumn wanted)

@@ -97,13 +97,15 @@ private:
         bool shown = false;
         bool moving = false; // taken out of the order for a while
     };
-    using Shown = std::vector<const Entry*>;
+    using Shown = std::vector<Entry*>;
 
     bool Less(const Entry* a, const Entry* b) const;
     bool Kept(const TableCamera& camera) const;
     std::size_t PlaceOf(const Entry& entry) const;
     void PutMany(std::vector<TableCamera> changed);
     void Reorder();
+    // The order again from every camera, given in any order.
+    void Reorder(Shown every);
     void Note(RowEdit::Kind kind, std::size_t row);
     void NoteAll();
     void Index(Entry& entry);
