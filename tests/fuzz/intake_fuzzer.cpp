@@ -79,11 +79,11 @@ void CheckRecords(const CameraRegistry& registry, CameraListModel& tiles)
         const std::optional<Tile> tile = tiles.Find(record.tileId);
         if (!tile)
             Fail("a record without its tile");
-        if (tile->name != FromNetworkText(record.name)
-            || tile->location != FromNetworkText(record.location))
+        if (tile->Name() != FromNetworkText(record.name)
+            || tile->Location() != FromNetworkText(record.location))
             Fail("a tile shows other texts than its record");
         for (std::size_t i = 0; i < slots.size(); ++i) {
-            if (tile->addresses[i] != FromNetworkText(slots[i].address))
+            if (tile->Addresses()[i] != FromNetworkText(slots[i].address))
                 Fail("a tile shows other addresses than its record");
         }
     }
