@@ -15,6 +15,19 @@ constexpr int CellPadding = 16;
 // Rows measured for the columns' widths: enough for a site's usual texts,
 // few enough that 20,000 cameras cost no pause.
 constexpr std::size_t MeasuredRows = 500;
+
+// A column is never made wider than the screen, so a long text is measured
+// by growing prefixes only until one is that wide: a name of 60,000 bytes
+// otherwise costs a whole layout at every measuring.
+int TextWidthUpTo(const wxDC& dc, const wxString& text, int limit)
+{
+    for (std::size_t prefix = 256; prefix < text.length(); prefix *= 4) {
+        const int width = dc.GetTextExtent(text.Left(prefix)).x;
+        if (width >= limit)
+            return limit;
+    }
+    return std::min(dc.GetTextExtent(text).x, limit);
+}
 } // namespace
 
 class CameraTableView::Model : public wxDataViewVirtualListModel {
@@ -77,13 +90,14 @@ void CameraTableView::FitColumns()
         return;
     wxClientDC dc(this);
     dc.SetFont(GetFont());
+    const int widest = std::max(wxSystemSettings::GetMetric(wxSYS_SCREEN_X, this), 640);
     for (unsigned int i = 0; i < GetColumnCount(); ++i) {
         wxDataViewColumn* column = GetColumn(i);
         const TableColumn which = ColumnOf(column);
         int width = dc.GetTextExtent(TableColumnTitle(which)).x + 2 * CellPadding;
         for (std::size_t row = 0; row < measured; ++row) {
             const wxString text = TableCellText(rows.Row(row), which, model->now);
-            width = std::max(width, dc.GetTextExtent(text).x + CellPadding);
+            width = std::max(width, TextWidthUpTo(dc, text, widest) + CellPadding);
         }
         // The toolkit tells a column's width only once it is drawn.
         if (width > widths[i]) {
