@@ -166,8 +166,10 @@ def check_watch(lines_path, started, *logs):
         print("%s %s %s at +%d s" % (event["event"], event["serial"], event["addresses"],
                                      at - started))
 
+    # Event times are whole seconds, as are the times the registry keeps,
+    # so the silence is counted from the whole second of the last answer.
     def silent_for(at, ip):
-        return at - last_reply[ip]
+        return at - int(last_reply[ip])
 
     def early(at):
         return 0 <= at - started <= 2

@@ -26,7 +26,7 @@ LINES=$LAB_DIR/watch.jsonl
 started=$EPOCHREALTIME
 lab_ns_bg_split app "$LINES" "$LAB_DIR/watch.err" "$KOVIL_FIND" -w -t 31 >/dev/null
 pid=$LAB_PID
-added() { (($(grep -c '"event":"added"' "$LINES" 2>/dev/null) >= 3)); }
+added() { local n; n=$(grep -c '"event":"added"' "$LINES" 2>/dev/null); ((${n:-0} >= 3)); }
 lab_check "the three added lines are there while it runs, each flushed" lab_wait_for 3 added
 lab_check "kovil-find -w -t 31 ends after its time with exit 0" lab_wait_exit "$pid" 40 0
 lab_check "it took about 31 s ($(lab_elapsed "$started" "$EPOCHREALTIME") s)" \
