@@ -1,5 +1,6 @@
 #include "tiles/table_order.h"
 
+#include "base/untrusted_text.h"
 #include "tiles/tile_order.h"
 
 #include <optional>
@@ -117,4 +118,90 @@ bool TableLess(const TableCamera& a, const TableCamera& b, TableColumn column, b
     if (const int c = CompareColumn(first, second, column))
         return c < 0;
     return TileLess(first, second);
+}
+
+namespace {
+
+// The code point at text[at] (a surrogate pair where wchar_t is 16 bits);
+// at moves past it.
+char32_t NextCodePoint(const wxString& text, std::size_t& at)
+{
+    const char32_t c = static_cast<char32_t>(text[at++].GetValue());
+    if (c >= 0xD800 && c < 0xDC00 && at < text.length()) {
+        const char32_t low = static_cast<char32_t>(text[at].GetValue());
+        if (low >= 0xDC00 && low < 0xE000) {
+            ++at;
+            return 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        }
+    }
+    return c;
+}
+
+// Letters of right-to-left scripts, and the marks that set a direction or
+// an embedding: any of them can move what a cell shows.
+bool TurnsDirection(char32_t c)
+{
+    return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF)
+        || (c >= 0xFE70 && c <= 0xFEFF) || (c >= 0x10800 && c <= 0x10FFF)
+        || (c >= 0x1E800 && c <= 0x1EFFF) || c == 0x200F || (c >= 0x202A && c <= 0x202E)
+        || (c >= 0x2066 && c <= 0x2069);
+}
+
+bool BreaksLine(char32_t c)
+{
+    return c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == 0x85 || c == 0x2028
+        || c == 0x2029;
+}
+
+// Scripts whose spacing vowel signs join the letter before them; in them
+// only a cut before an ASCII character is sure to fall between clusters.
+bool HasSpacingMarks(char32_t c)
+{
+    return (c >= 0x0900 && c <= 0x0DFF) || (c >= 0x0F00 && c <= 0x109F)
+        || (c >= 0x1780 && c <= 0x17FF) || (c >= 0x1A00 && c <= 0x1CFF)
+        || (c >= 0xA800 && c <= 0xABFF) || (c >= 0x11000 && c <= 0x11FFF)
+        || (c >= 0x16F00 && c <= 0x16F9F) || (c >= 0x1D165 && c <= 0x1D16D);
+}
+
+// Whether a cluster begins at c, given the code point before it: not a
+// mark or joiner, not what a joiner joins, not a skin tone, not the second
+// half of a flag (pairedFlag: the flag letters before c pair up).
+bool BeginsCluster(char32_t c, char32_t before, bool pairedFlag)
+{
+    if (c >= 0x20 && c < 0x7F)
+        return before != 0x200D;
+    if (CodePointWidth(c) == 0 || HasSpacingMarks(c) || before == 0x200D)
+        return false;
+    if (c >= 0x1F3FB && c <= 0x1F3FF)
+        return false;
+    if (c >= 0x1F1E6 && c <= 0x1F1FF)
+        return pairedFlag;
+    return true;
+}
+
+} // namespace
+
+wxString TableCellShown(const wxString& text, std::size_t reach)
+{
+    // Fewer code units than pixels: nothing to cut.
+    if (reach == 0 || text.length() <= reach)
+        return text;
+    std::size_t at = 0;
+    std::size_t printed = 0;
+    std::size_t cut = text.length();
+    char32_t before = 0;
+    std::size_t flags = 0; // flag letters just before
+    while (at < text.length()) {
+        const std::size_t start = at;
+        const char32_t c = NextCodePoint(text, at);
+        if (TurnsDirection(c) || BreaksLine(c))
+            return text;
+        if (cut == text.length() && printed >= reach && BeginsCluster(c, before, flags % 2 == 0))
+            cut = start;
+        if (CodePointWidth(c) > 0)
+            ++printed;
+        flags = c >= 0x1F1E6 && c <= 0x1F1FF ? flags + 1 : 0;
+        before = c;
+    }
+    return cut < text.length() ? text.Left(cut) : text;
 }

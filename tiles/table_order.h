@@ -3,6 +3,7 @@
 #include <wx/string.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -34,6 +35,15 @@ const char* TableColumnTitle(TableColumn column);
 // A cell as the table shows it at second now; Last Seen is the seconds
 // since the latest answer.
 wxString TableCellText(const TableCamera& camera, TableColumn column, std::int64_t now);
+
+// A cell's text as the control is handed it. A cell shows a one-line,
+// left-to-right text from its start and clips it at its edge, so a text of
+// more printed characters than reach (the pixels a cell can ever be wide;
+// each such character takes at least one) is cut after them, before the
+// next character that begins a cluster. Right-to-left or bidirectional
+// text, text of several lines, and text with no such place stay whole: the
+// part they show is not their start.
+wxString TableCellShown(const wxString& text, std::size_t reach);
 
 // Strict weak order of the rows for a column; descending reverses it whole.
 bool TableLess(const TableCamera& a, const TableCamera& b, TableColumn column, bool ascending);

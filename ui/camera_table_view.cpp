@@ -3,6 +3,7 @@
 #include "tiles/table_order.h"
 
 #include <wx/dcclient.h>
+#include <wx/display.h>
 #include <wx/settings.h>
 
 #include <algorithm>
@@ -28,6 +29,14 @@ int TextWidthUpTo(const wxDC& dc, const wxString& text, int limit)
     }
     return std::min(dc.GetTextExtent(text).x, limit);
 }
+// Every screen side by side: the widest a window, and so a cell, can be seen.
+std::size_t ScreensWidth()
+{
+    int width = 0;
+    for (unsigned int i = 0; i < wxDisplay::GetCount(); ++i)
+        width += wxDisplay(i).GetGeometry().GetWidth();
+    return static_cast<std::size_t>(std::max(width, 640));
+}
 } // namespace
 
 class CameraTableView::Model : public wxDataViewVirtualListModel {
@@ -46,11 +55,15 @@ public:
             value = wxString();
             return;
         }
-        value = TableCellText(rows.Row(row), static_cast<TableColumn>(col), now);
+        const wxString text = TableCellText(rows.Row(row), static_cast<TableColumn>(col), now);
+        // The toolkit lays out a cell's whole text at every paint and for
+        // every row's height; copies, the sort and the filter read the rows.
+        value = reach > 0 ? TableCellShown(text, reach) : text;
     }
     bool SetValueByRow(const wxVariant&, unsigned int, unsigned int) override { return false; }
 
     std::int64_t now = 0;
+    std::size_t reach = 0; // the pixels a cell can ever be wide; 0: texts whole
 
 private:
     const TableRows& rows;
@@ -73,6 +86,9 @@ CameraTableView::CameraTableView(wxWindow* parent, TableRows& rows)
         shown->SetMinWidth(40);
         widths.push_back(0);
     }
+    // A right-to-left window shows a long text's end, not its start.
+    if (GetLayoutDirection() != wxLayout_RightToLeft)
+        model->reach = ScreensWidth();
     FitColumns();
 }
 

@@ -87,3 +87,77 @@ TEST(CameraFilterTest, AnyFieldCaseInsensitivelyAsUnicode)
 }
 
 } // namespace
+
+namespace {
+
+wxString Repeat(const wchar_t* piece, int times)
+{
+    wxString text;
+    for (int i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+struct CutCase {
+    const char* what;
+    wxString text;
+    bool cut; // else handed whole
+    // When cut: the first code unit the cut leaves out, and the printed
+    // characters the cut text keeps at least.
+    wchar_t next;
+    std::size_t printed;
+};
+
+} // namespace
+
+TEST(TableOrderTest, CellTextIsCutOnlyWhereItsStartIsAllACellShows)
+{
+    constexpr std::size_t reach = 100;
+    const CutCase cases[] = {
+        {"short", Repeat(L"a", 100), false, 0, 0},
+        {"long", Repeat(L"ab", 300), true, L'a', 100},
+        // The accent is a mark of the letter before it.
+        {"combining marks", Repeat(L"e\u0301\u0302", 200), true, L'e', 100},
+        // Zero-width spaces fill no pixel.
+        {"zero width", Repeat(L"\u200B", 400) + Repeat(L"x", 200), true, L'x', 100},
+        {"vowel signs cut only before a space", Repeat(L"\u0915\u093E\u0930", 50) + L" tail", true,
+         L' ', 100},
+        {"vowel signs and no space", Repeat(L"\u0915\u093E\u0930", 100), false, 0, 0},
+        {"right to left", Repeat(L"\u05E9\u05DC\u05D5\u05DD ", 100), false, 0, 0},
+        {"left to right ending right to left", Repeat(L"ab", 300) + L"\u05E9", false, 0, 0},
+        {"an isolate", L"\u2067" + Repeat(L"ab", 300), false, 0, 0},
+        {"two lines", Repeat(L"ab", 300) + L"\nb", false, 0, 0},
+    };
+    for (const CutCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const wxString shown = TableCellShown(c.text, reach);
+        if (!c.cut) {
+            EXPECT_EQ(shown, c.text);
+            continue;
+        }
+        ASSERT_LT(shown.length(), c.text.length());
+        EXPECT_TRUE(c.text.StartsWith(shown));
+        EXPECT_EQ(c.text[shown.length()], c.next);
+        std::size_t printed = 0;
+        for (const wxUniChar u : shown)
+            printed += u.GetValue() != 0x200B && u.GetValue() != 0x0301 && u.GetValue() != 0x0302;
+        EXPECT_GE(printed, c.printed);
+    }
+}
+
+TEST(TableOrderTest, CellTextCutKeepsWholeClustersOfPictures)
+{
+    // A joined family and a flag end whole: what follows the cut begins
+    // with the family's first person or the flag's first letter.
+    const wxString family = L"\U0001F468\u200D\U0001F469\u200D\U0001F467";
+    const wxString families = Repeat(family.wc_str(), 100);
+    const wxString cutFamilies = TableCellShown(families, 100);
+    ASSERT_LT(cutFamilies.length(), families.length());
+    EXPECT_EQ(cutFamilies.length() % family.length(), 0u);
+
+    const wxString flag = L"\U0001F1E9\U0001F1EA";
+    const wxString flags = Repeat(flag.wc_str(), 100);
+    const wxString cutFlags = TableCellShown(flags, 101);
+    ASSERT_LT(cutFlags.length(), flags.length());
+    EXPECT_EQ(cutFlags.length() % flag.length(), 0u);
+}
