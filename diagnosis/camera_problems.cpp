@@ -319,3 +319,12 @@ std::optional<SpareAddress> SpareAddressNear(const std::string& address,
     }
     return std::nullopt;
 }
+
+const CameraProblems* ProblemsOf(const std::vector<CameraProblems>& problems,
+                                 const std::string& serial)
+{
+    const auto found = std::lower_bound(
+        problems.begin(), problems.end(), serial,
+        [](const CameraProblems& camera, const std::string& key) { return camera.serial < key; });
+    return found != problems.end() && found->serial == serial ? &*found : nullptr;
+}

@@ -51,6 +51,11 @@ struct CameraProblems {
     std::vector<ProblemAt> problems; // in the order of the camera's places
 };
 
+// The problems of the camera with that serial, in a list in serial order
+// (as FindCameraProblems gives it), or null.
+const CameraProblems* ProblemsOf(const std::vector<CameraProblems>& problems,
+                                 const std::string& serial);
+
 // cards: every address of every card that is up. typed: the entries taken,
 // whose cameras are reached through a router and so lie in no card's subnet.
 // Gives only the cameras that have a problem, in serial order.

@@ -7,15 +7,6 @@
 #include <memory>
 #include <numeric>
 
-const CameraProblems* ProblemsOf(const std::vector<CameraProblems>& problems,
-                                 const std::string& serial)
-{
-    const auto found = std::lower_bound(
-        problems.begin(), problems.end(), serial,
-        [](const CameraProblems& camera, const std::string& key) { return camera.serial < key; });
-    return found != problems.end() && found->serial == serial ? &*found : nullptr;
-}
-
 ListedCamera ListedCameraOf(const CameraSnapshot& camera, const CameraProblems* problems)
 {
     ListedCamera listed;

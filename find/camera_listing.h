@@ -36,10 +36,6 @@ struct ListedCamera {
 // problems: the camera's, when it has any.
 ListedCamera ListedCameraOf(const CameraSnapshot& camera, const CameraProblems* problems = nullptr);
 
-// The problems of the camera with that serial, in a list in serial order.
-const CameraProblems* ProblemsOf(const std::vector<CameraProblems>& problems,
-                                 const std::string& serial);
-
 // Indices into the snapshot in the order the window's list shows the same
 // cameras.
 std::vector<std::size_t> ListOrder(const std::vector<CameraSnapshot>& snapshot);

@@ -189,19 +189,6 @@ int LeftFrame::ListBottom() const
     return BarTop();
 }
 
-namespace {
-
-const CameraProblems* ProblemsOf(const std::vector<CameraProblems>& problems,
-                                 const std::string& serial)
-{
-    const auto found = std::lower_bound(
-        problems.begin(), problems.end(), serial,
-        [](const CameraProblems& camera, const std::string& key) { return camera.serial < key; });
-    return found != problems.end() && found->serial == serial ? &*found : nullptr;
-}
-
-} // namespace
-
 void LeftFrame::ShowProblems(std::vector<CameraProblems> found)
 {
     if (found.empty() && problems.empty())
