@@ -1,14 +1,13 @@
 // Painting and pointer look-ups of the camera list. Needs a display.
 #include "bench_support.h"
+#include "gui_bench_main.h"
 #include "ui/panel_style.h"
 #include "ui/tile_painter.h"
 #include "tiles/tile_store.h"
 
 #include <benchmark/benchmark.h>
-#include <wx/app.h>
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
-#include <wx/log.h>
 #include <wx/settings.h>
 
 #include <algorithm>
@@ -187,19 +186,5 @@ BENCHMARK(HitTest)->Arg(10)->Arg(10000);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    // Without an application object of the GUI kind, wxEntryStart sets up
-    // wxBase only and nothing can be drawn.
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv)) {
-        std::fputs("cannot start the toolkit (is DISPLAY set?)\n", stderr);
-        return 1;
-    }
-    delete wxLog::SetActiveTarget(new wxLogStderr);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    wxEntryCleanup();
-    return 0;
+    return bench::RunWithToolkit(argc, argv);
 }

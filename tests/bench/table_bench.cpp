@@ -6,15 +6,14 @@
 // filter typed and the table sorted by name (the tiles' order), address or
 // age. Needs a display.
 #include "bench_support.h"
+#include "gui_bench_main.h"
 #include "base/now_seconds.h"
 #include "registry/camera_registry.h"
 #include "tiles/table_rows.h"
 #include "ui/camera_table_view.h"
 
 #include <benchmark/benchmark.h>
-#include <wx/app.h>
 #include <wx/frame.h>
-#include <wx/log.h>
 
 #include <atomic>
 #include <cstdio>
@@ -249,17 +248,5 @@ BENCHMARK(SortByAddress)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv)) {
-        std::fputs("cannot start the toolkit (is DISPLAY set?)\n", stderr);
-        return 1;
-    }
-    delete wxLog::SetActiveTarget(new wxLogStderr);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    wxEntryCleanup();
-    return 0;
+    return bench::RunWithToolkit(argc, argv);
 }
